@@ -1,0 +1,15 @@
+#pragma once
+// Windows-1252 text: datagrams and files are one byte per character in this code page.
+#include <QByteArray>
+#include <QString>
+
+namespace platform::cp1252 {
+
+// Bytes to text. Every byte value maps to one character; the five bytes the code page leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the control characters of the same number.
+QString decode(const QByteArray &bytes);
+
+// Text to bytes. A character the code page lacks is written as '?'.
+QByteArray encode(const QString &text);
+
+}  // namespace platform::cp1252

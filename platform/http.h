@@ -1,0 +1,19 @@
+#pragma once
+// Blocking HTTP download: the caller's thread (and its event loop) waits until the transfer ends
+// or times out.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace platform {
+
+class Http {
+public:
+    virtual ~Http() = default;
+    // The body of a successful (2xx) answer; nullopt and *error on failure or time-out.
+    virtual std::optional<QByteArray> get(const QString &url, int timeoutMs = 30000, QString *error = nullptr);
+    // Writes the body to `path` (atomically); false and *error on failure.
+    bool downloadToFile(const QString &url, const QString &path, int timeoutMs = 30000, QString *error = nullptr);
+};
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+// Text files of the programs: Windows-1252 bytes, CR LF line ends, rewritten whole and atomically.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace platform::textfile {
+
+// The lines of a file. A line ends at CR LF, LF or a lone CR; a last line without a break counts.
+// Gives nullopt when the file cannot be opened.
+std::optional<QStringList> readLines(const QString &path);
+
+// The whole file as text (no line splitting); nullopt when it cannot be opened.
+std::optional<QString> readAll(const QString &path);
+
+// Writes each line followed by CR LF, replacing the file atomically (a temporary file renamed over
+// the old one), so a failing write leaves the old file as it was. False and *error on failure.
+bool writeLines(const QString &path, const QStringList &lines, QString *error = nullptr);
+
+// Writes the text as it stands (no line ends added), atomically as writeLines.
+bool writeAll(const QString &path, const QString &text, QString *error = nullptr);
+
+// Appends each line followed by CR LF (the file is created when missing).
+bool appendLines(const QString &path, const QStringList &lines, QString *error = nullptr);
+
+}  // namespace platform::textfile

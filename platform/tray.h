@@ -1,0 +1,74 @@
+#pragma once
+// The notification-area icon. Mouse actions arrive as the classic callback codes, so the tray
+// window's handler can treat them as it treats any tray callback.
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+class QSystemTrayIcon;
+
+namespace platform {
+
+namespace traymsg {
+enum : int { LeftDown = 0x201, LeftUp = 0x202, LeftDoubleClick = 0x203, RightDown = 0x204, RightUp = 0x205 };
+}
+
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // add/modify/remove give false when there is no notification area (the icon is then kept as
+    // state only).
+    virtual bool add(const QIcon &icon, const QString &tip) = 0;
+    virtual bool setIcon(const QIcon &icon) = 0;
+    virtual bool setTip(const QString &tip) = 0;
+    virtual bool remove() = 0;
+    virtual bool isShown() const = 0;
+    virtual QString tip() const = 0;
+    virtual QIcon icon() const = 0;
+signals:
+    void mouse(int code);          // a traymsg code; a double click comes after a LeftDown
+    void taskbarCreated();         // the notification area came (back): the icon must be added again
+};
+
+// QSystemTrayIcon.
+class SystemTrayIcon : public TrayIcon {
+    Q_OBJECT
+public:
+    explicit SystemTrayIcon(QObject *parent = nullptr);
+    ~SystemTrayIcon() override;
+    bool add(const QIcon &icon, const QString &tip) override;
+    bool setIcon(const QIcon &icon) override;
+    bool setTip(const QString &tip) override;
+    bool remove() override;
+    bool isShown() const override;
+    QString tip() const override;
+    QIcon icon() const override;
+
+private:
+    QSystemTrayIcon *tray_ = nullptr;
+    bool wanted_ = false;     // added by the program (shown once a notification area exists)
+    bool available_ = false;
+};
+
+// Test double: keeps the state; tests emit mouse() and taskbarCreated() themselves.
+class FakeTrayIcon : public TrayIcon {
+    Q_OBJECT
+public:
+    using TrayIcon::TrayIcon;
+    bool add(const QIcon &i, const QString &t) override { icon_ = i; tip_ = t; shown_ = true; ++adds; return true; }
+    bool setIcon(const QIcon &i) override { icon_ = i; return true; }
+    bool setTip(const QString &t) override { tip_ = t; return true; }
+    bool remove() override { shown_ = false; return true; }
+    bool isShown() const override { return shown_; }
+    QString tip() const override { return tip_; }
+    QIcon icon() const override { return icon_; }
+    int adds = 0;
+
+private:
+    QIcon icon_;
+    QString tip_;
+    bool shown_ = false;
+};
+
+}  // namespace platform

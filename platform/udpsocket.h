@@ -1,0 +1,99 @@
+#pragma once
+// UDP sockets with the classic socket-control model: properties (protocol, remote host and port,
+// local port), bind, send a text, read one datagram with its sender, close, a state number 0-9,
+// an arrival event and an error event. Texts are Windows-1252 bytes on the wire.
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+namespace platform {
+
+// A failure of the socket layer, with its number and text ("Address in use", "No route to host.").
+struct SocketError : std::runtime_error {
+    SocketError(int number, const QString &text)
+        : std::runtime_error(text.toStdString()), number(number), text(text) {}
+    int number;
+    QString text;
+};
+
+namespace sock {
+enum State { Closed = 0, Open = 1, Listening = 2, ConnectionPending = 3, ResolvingHost = 4,
+             HostResolved = 5, Connecting = 6, Connected = 7, Closing = 8, Error = 9 };
+enum Protocol { TCP = 0, UDP = 1 };
+enum ErrorNumber { AddressInUse = 10048, HostUnreachable = 10065, InvalidArgument = 10014,
+                   SocketFailure = 10050 };
+inline const QString AddressInUseText = QStringLiteral("Address in use");
+inline const QString NoRouteText = QStringLiteral("No route to host.");
+}  // namespace sock
+
+class UdpSocket : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    int protocol = sock::UDP;
+    QString remoteHost;
+    int remotePort = 0;
+    int localPort = 0;
+
+    // Binds to localPort on no particular address; broadcast enabled, no address sharing, so a
+    // second bind of a bound port fails with "Address in use". Throws SocketError.
+    virtual void bind() = 0;
+    // Sends the text as one datagram to remoteHost:remotePort (binding to an ephemeral port first
+    // when closed). Throws SocketError ("No route to host." without a route).
+    virtual void sendData(const QString &text) = 0;
+    // Takes the oldest received datagram; false when none waits.
+    virtual bool getData(QString *text, QString *fromAddress = nullptr) = 0;
+    virtual int pendingCount() const = 0;
+    virtual void close() = 0;
+    virtual int state() const = 0;
+    virtual QString localIP() const = 0;
+    virtual QString localHostName() const = 0;
+
+signals:
+    // One signal per received datagram (its size in bytes); an empty datagram gives 0. Whenever the
+    // system reports data, every datagram waiting is taken in at once, then announced one by one.
+    void dataArrival(int bytesTotal);
+    // An asynchronous failure (not one thrown by a call).
+    void error(int number, const QString &description);
+};
+
+// Makes sockets: the real network, or an in-memory segment in tests.
+class Network {
+public:
+    virtual ~Network() = default;
+    virtual std::unique_ptr<UdpSocket> createUdpSocket() = 0;
+};
+
+// Real sockets. The receive buffer is enlarged so that a burst of thousands of datagrams is kept.
+class RealNetwork : public Network {
+public:
+    std::unique_ptr<UdpSocket> createUdpSocket() override;
+};
+
+// In-memory segment for in-process tests: hosts on one segment, each with its own address. A
+// datagram to 255.255.255.255 reaches every socket of the segment bound to the target port, the
+// sender's own included; to a host's address, that host's socket. Delivery is queued through the
+// event loop, in send order.
+class MemorySegment : public QObject {
+    Q_OBJECT
+public:
+    explicit MemorySegment(QObject *parent = nullptr);
+    ~MemorySegment() override;
+    // A host on this segment. The segment must outlive the hosts' sockets.
+    std::unique_ptr<Network> host(const QString &address);
+    // A host without a route: every send throws "No route to host." until set back.
+    void setOffline(const QString &address, bool offline);
+    // Every datagram sent on the segment: sender address, port pair and text, in order.
+    struct Sent { QString from; int fromPort; QString to; int toPort; QString text; };
+    QList<Sent> sent;
+    // Processes events until every queued delivery has been made.
+    void flush();
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace platform

@@ -1,0 +1,12 @@
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget w;
+    w.setWindowTitle(QStringLiteral("Settings Transfer Utility"));
+    w.resize(400, 300);
+    w.show();
+    return app.exec();
+}
