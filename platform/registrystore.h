@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -53,6 +54,10 @@ public:
     // file: the store's file. autostartFolder: where Run values become .desktop entries
     // (empty: $XDG_CONFIG_HOME/autostart, else ~/.config/autostart).
     explicit FileRegistryStore(const QString &file = QString(), const QString &autostartFolder = QString());
+    // setValue needs an existing key (FileNotFound otherwise), as a value is written through an open
+    // key. deleteKey of a key with sub-keys, or of a root, gives AccessDenied. When the file cannot be
+    // written the change is undone and AccessDenied given. A file that cannot be parsed is moved aside
+    // to <file>.bad and the store starts empty.
     long openKey(quint32 root, const QString &path) const override;
     long createKey(quint32 root, const QString &path) override;
     long deleteKey(quint32 root, const QString &path) override;
@@ -71,13 +76,14 @@ public:
     static QString execLine(const QString &commandText);
 
 private:
-    struct Key;
+    struct Impl;
     QString file_, autostart_;
-    void load();
+    std::shared_ptr<Impl> d_;   // the key trees; copies of a store share them
+
+    void load() const;
+    void refresh() const;       // reloads when another instance has rewritten the file
     bool save();
     void mirror(quint32 root, const QString &path, const QString &name);
-    struct Impl;
-    std::shared_ptr<Impl> d_;
 };
 
 }  // namespace platform

@@ -2,14 +2,22 @@
 #include <QString>
 #include <QStringList>
 
+class QSoundEffect;
+
 namespace platform {
 
 // Plays a wave file without blocking; where there is no audio device or no such file, nothing
-// happens and nothing fails.
+// happens and nothing fails. A new sound stops the one still playing.
 class Sound {
 public:
-    virtual ~Sound() = default;
+    Sound();
+    virtual ~Sound();
+    Sound(const Sound &) = delete;
+    Sound &operator=(const Sound &) = delete;
     virtual void play(const QString &wavePath);
+
+private:
+    QSoundEffect *effect_ = nullptr;   // the sound last started
 };
 
 class RecordingSound : public Sound {

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QSystemTrayIcon;
+class QTimer;
 
 namespace platform {
 
@@ -31,7 +32,8 @@ signals:
     void taskbarCreated();         // the notification area came (back): the icon must be added again
 };
 
-// QSystemTrayIcon.
+// QSystemTrayIcon. Without a notification area the icon is kept as state; the area is watched
+// for, and when it appears (or comes back) the kept icon is shown and taskbarCreated() follows.
 class SystemTrayIcon : public TrayIcon {
     Q_OBJECT
 public:
@@ -45,10 +47,24 @@ public:
     QString tip() const override;
     QIcon icon() const override;
 
+    static constexpr int PollIntervalMs = 3000;
+
+protected:
+    // Whether a notification area exists now (QSystemTrayIcon::isSystemTrayAvailable()).
+    virtual bool trayAvailable() const;
+    // Looks for the notification area coming or going; run by a timer every PollIntervalMs.
+    void pollTray();
+
 private:
+    void activated(int reason);
+
     QSystemTrayIcon *tray_ = nullptr;
+    QTimer *poll_ = nullptr;
+    QIcon icon_;
+    QString tip_;
     bool wanted_ = false;     // added by the program (shown once a notification area exists)
     bool available_ = false;
+    bool started_ = false;    // availability read once (trayAvailable() is virtual: not in the constructor)
 };
 
 // Test double: keeps the state; tests emit mouse() and taskbarCreated() themselves.

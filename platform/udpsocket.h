@@ -23,9 +23,15 @@ enum State { Closed = 0, Open = 1, Listening = 2, ConnectionPending = 3, Resolvi
              HostResolved = 5, Connecting = 6, Connected = 7, Closing = 8, Error = 9 };
 enum Protocol { TCP = 0, UDP = 1 };
 enum ErrorNumber { AddressInUse = 10048, HostUnreachable = 10065, InvalidArgument = 10014,
-                   SocketFailure = 10050 };
+                   SocketFailure = 10050, ProtocolNotSupported = 10043, HostNotFound = 11001,
+                   InvalidOperation = 40020 };
 inline const QString AddressInUseText = QStringLiteral("Address in use");
 inline const QString NoRouteText = QStringLiteral("No route to host.");
+inline const QString InvalidArgumentText = QStringLiteral(
+    "The argument passed to a function was not in the correct format or in the specified range.");
+inline const QString InvalidOperationText = QStringLiteral("Invalid operation at current state");
+inline const QString HostNotFoundText = QStringLiteral("Authoritative answer: Host not found");
+inline const QString ProtocolNotSupportedText = QStringLiteral("Protocol not supported");
 }  // namespace sock
 
 class UdpSocket : public QObject {
@@ -39,14 +45,19 @@ public:
     int localPort = 0;
 
     // Binds to localPort on no particular address; broadcast enabled, no address sharing, so a
-    // second bind of a bound port fails with "Address in use". Throws SocketError.
+    // second bind of a bound port fails with "Address in use". localPort 0 takes an ephemeral
+    // port, written back to localPort. Binding a socket that is already open throws
+    // InvalidOperation. Throws SocketError; the socket stays closed after a failed bind.
     virtual void bind() = 0;
-    // Sends the text as one datagram to remoteHost:remotePort (binding to an ephemeral port first
-    // when closed). Throws SocketError ("No route to host." without a route).
+    // Sends the text as one datagram to remoteHost:remotePort ("255.255.255.255" broadcasts). A
+    // closed socket is bound first, as bind() does (to localPort, an ephemeral port when 0), and
+    // stays open. Throws SocketError: "No route to host." without a route, InvalidArgument for a
+    // port outside 1-65535 or an empty host, HostNotFound for a name that does not resolve.
     virtual void sendData(const QString &text) = 0;
-    // Takes the oldest received datagram; false when none waits.
+    // Takes the oldest received datagram; false (and an empty text) when none waits.
     virtual bool getData(QString *text, QString *fromAddress = nullptr) = 0;
     virtual int pendingCount() const = 0;
+    // Closes the socket and discards the datagrams not yet taken; properties are kept.
     virtual void close() = 0;
     virtual int state() const = 0;
     virtual QString localIP() const = 0;
@@ -67,7 +78,8 @@ public:
     virtual std::unique_ptr<UdpSocket> createUdpSocket() = 0;
 };
 
-// Real sockets. The receive buffer is enlarged so that a burst of thousands of datagrams is kept.
+// Real sockets. The receive buffer is enlarged so that a burst of thousands of datagrams is kept
+// (as root the size is forced; otherwise the kernel caps it at net.core.rmem_max).
 class RealNetwork : public Network {
 public:
     std::unique_ptr<UdpSocket> createUdpSocket() override;
@@ -76,13 +88,14 @@ public:
 // In-memory segment for in-process tests: hosts on one segment, each with its own address. A
 // datagram to 255.255.255.255 reaches every socket of the segment bound to the target port, the
 // sender's own included; to a host's address, that host's socket. Delivery is queued through the
-// event loop, in send order.
+// event loop, in send order. A host set offline neither sends nor receives. Sockets and networks
+// may outlive the segment: they then throw "No route to host." on send.
 class MemorySegment : public QObject {
     Q_OBJECT
 public:
     explicit MemorySegment(QObject *parent = nullptr);
     ~MemorySegment() override;
-    // A host on this segment. The segment must outlive the hosts' sockets.
+    // A host on this segment. Several networks of one address share that host's ports.
     std::unique_ptr<Network> host(const QString &address);
     // A host without a route: every send throws "No route to host." until set back.
     void setOffline(const QString &address, bool offline);

@@ -1,0 +1,175 @@
+#pragma once
+// The main window: the client's face and its shared state (identity, receive queue, user lists,
+// message-window pool bookkeeping, modal-box flag, tray state, the two sockets and the timers).
+#include "core/controls.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStringList>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class Client;
+namespace platform { class UdpSocket; struct SocketError; }
+
+class FrmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmMain(Client &client);
+    ~FrmMain() override;
+
+    Client &client;
+
+    // Geometry, in twips.
+    static constexpr int FormWidth = 8205, FormHeight = 5370;
+    static int twipsToPx(int twips) { return twips / 15; }
+    static int pxToTwips(int px) { return px * 15; }
+    int Left() const;
+    int Top() const;
+    void setLeft(int twips);
+    void setTop(int twips);
+
+    // ---- public values
+    int MaxMessageLength = 970;
+    int ListenPort = 0;
+    int SendPort = 0;
+
+    // ---- identity
+    QString user;                     // OwnAddress
+    QString myname;                   // COMPUTERNAME\USERNAME
+    QLineEdit *friendlyname;          // own display name, greyed
+
+    // ---- receive queue
+    static constexpr int MaxQueue = 32767;
+    QStringList cue;
+    int cueDropped = 0;               // datagrams dropped because the queue was full
+    QString CurrentMessage;
+    QLabel *cuetotal;                 // number of queued datagrams; setCuetotal moves the gauge
+    void setCuetotal(int n);
+    QProgressBar *traffic;            // queue gauge
+    int boxopen = 0;                  // ModalGuard
+    QString busy = QStringLiteral("ok");
+
+    // ---- users
+    QStringList userlist;             // sorted UserEntry items
+    QListWidget *allusers;            // display names, proper case, sorted, multi-select
+    QStringList multiusers;
+    controls::CheckBox *Checkallusers;
+    QString usercount = QStringLiteral("0");
+    int cachecleared = 0;
+    QListWidget *List1;               // groups tab list
+    QTabWidget *SSTab1;
+
+    // ---- message-window pool
+    QStringList popups;               // sorted: "-" free, else time stamp + window name
+    QStringList wins;                 // window numbers "0".."9"
+    QString pucount;                  // free windows; setPucount switches the tray icon
+    void setPucount(const QString &v);
+    void pucount_Change();
+    void resetPool();                 // ten free windows
+    int TakePopup();
+    void popupcount();
+    void dissmissall_Click();
+
+    // ---- compose and send
+    QPlainTextEdit *messagetext;
+    QString txtSendMessage;
+    QString temprec;
+    QString tempreply;
+    int fwd = 0;                      // forward mode; fwdCaption holds the forwarded sender
+    QString fwdCaption;
+    std::array<QPushButton *, 13> qb{};   // quick-message buttons 1..12 (index 0 unused)
+    QString recalltab, recallindex;
+    int entersend = 0;
+    QLabel *entlabel1, *entlabel2;
+    QPushButton *sendbtn;
+    QPushButton *Command3;            // Clear
+    QPushButton *dissmissall;
+
+    // ---- preferences copied into the main window
+    int Check2 = 0;                   // sound on
+    QString wavefile;
+    int autocheckusers = 0;
+
+    // ---- away mode
+    int away = 0;                     // setAway runs away_Click on every change
+    bool awayEnabled = false;
+    void setAway(int v);
+    QLabel *Label5;                   // banner
+    QWidget *Frame2;
+
+    // ---- status and chrome
+    QLabel *statustext;
+    QString minimized = QStringLiteral("no");
+    QString whatsnew, updateurl, update;
+    QLabel *Label1;
+    QPushButton *GlyphButton1, *GlyphButton2, *GlyphButton3, *GlyphButton4, *GlyphButton5, *GlyphButton6;
+
+    // ---- sockets and timers
+    std::unique_ptr<platform::UdpSocket> SckUDP;    // listening socket
+    std::unique_ptr<platform::UdpSocket> SckUDP1;   // sending socket
+    QTimer Timer1;                    // housekeeping, 5000 ms
+    QTimer Timer3;                    // dispatcher, 120 ms
+
+    // ---- operations: settings and users files
+    void loadusers_Click();
+    void saveallsettings_Click();
+    void saveusers_Click();
+    void KillProcess(const QString &name);
+    void autostartUpkeep();
+    QString autostartCommand() const;
+
+    // ---- operations: running log
+    void addLog(const QString &entry);   // appends an entry to log.lstMessages
+    void cleanlog_Click();
+    // Writes every entry to a new closed log named by now; false when it could not be written.
+    bool archiveLog(QString *error = nullptr);
+
+    // ---- operations: user directory
+    void PresenceUpdate(const QString &CurrentMessage);
+
+    // ---- operations: protocol
+    void bindListening();
+    void bindSending();
+    void SocketBinding();                // throws platform::SocketError
+    void send(const QString &datagram);  // through SckUDP1; throws platform::SocketError
+    void getusers_Click();               // throws platform::SocketError
+    void getusersSafely();               // a failed send shows "Network Error" instead
+    void networkError(const platform::SocketError &e);
+    void changeports1_Click();
+    void changeports2_Click();
+    void Command1_Click();
+    void Command6_Click();
+    void SckUDP_Error(int number, const QString &description);
+
+    // ---- operations: receive queue and dispatcher
+    void SckUDP_DataArrival(int bytesTotal);
+    void Timer3_Timer();
+    void playsound_Click();
+    void enableTimer3();                 // starts the dispatcher unless it runs
+    void closeModalGuard();              // boxopen = 0, dispatcher restarted when datagrams wait
+
+    // ---- away mode and tray (filled in by their own parts)
+    void away_Click();
+
+    QString ownAddressFromEnvironment() const;
+
+private:
+    void buildLayout();
+    void changePort(bool listening);
+    void rebindReporting();
+    void consume();
+    void finish();
+    QString senderName(const QString &senderAddress) const;
+    void awayHandling(const QString &sender, const QString &target, const QString &body);
+    void display(const QString &sender, const QString &target, const QString &body);
+    void addHistoryRow(const QString &direction, const QString &name, const QString &target,
+                       const QString &body, bool awayRow);
+};

@@ -1,0 +1,201 @@
+// The receive queue and its dispatcher: arrival only queues; every 120 ms tick handles the oldest
+// queued datagram completely.
+#include "core/frmmain.h"
+
+#include "common/datetimeformat.h"
+#include "common/text.h"
+#include "core/client.h"
+#include "core/errors.h"
+#include "core/logline.h"
+#include "core/module1.h"
+#include "platform/udpsocket.h"
+#include "windows/historyform.h"
+#include "windows/popupform.h"
+#include "windows/settingsform.h"
+
+namespace {
+
+const QString All = QStringLiteral("[ALL]");
+const QString Unknown = QStringLiteral("[---]");
+const QString ForwardPrefix = QStringLiteral("Forward to: ");
+const QString AutoForwardHead = QStringLiteral("-- Msg auto fwded by ");
+
+// Runs one step of the dispatcher; a step that fails is skipped and the tick goes on.
+template <typename F>
+void step(F &&f)
+{
+    try {
+        f();
+    } catch (const std::exception &) {
+    }
+}
+
+}  // namespace
+
+void FrmMain::enableTimer3()
+{
+    if (!Timer3.isActive())
+        Timer3.start();
+}
+
+void FrmMain::closeModalGuard()
+{
+    boxopen = 0;
+    if (!cue.isEmpty())
+        enableTimer3();
+}
+
+void FrmMain::SckUDP_DataArrival(int /*bytesTotal*/)
+{
+    QString text;
+    while (SckUDP->getData(&text)) {
+        if (cue.size() >= MaxQueue) {
+            ++cueDropped;   // a full queue drops the datagram; the client goes on
+            continue;
+        }
+        cue << text;
+        setCuetotal(int(cue.size()) - 1);
+        if (boxopen != 1)
+            enableTimer3();
+    }
+}
+
+void FrmMain::consume()
+{
+    if (!cue.isEmpty())
+        cue.removeFirst();
+    if (cue.isEmpty())
+        Timer3.stop();
+}
+
+void FrmMain::finish()
+{
+    step([&] { cleanlog_Click(); });
+    consume();
+}
+
+QString FrmMain::senderName(const QString &senderAddress) const
+{
+    for (const QString &entry : userlist)
+        if (entry.contains(senderAddress))
+            return Module1::entryName(entry);
+    return senderAddress;
+}
+
+void FrmMain::Timer3_Timer()
+{
+    if (boxopen == 1 || cue.isEmpty())
+        return;
+    setCuetotal(int(cue.size()) - 1);
+    CurrentMessage = cue.first();
+
+    const QString marker = CurrentMessage.left(3);
+    if (marker == QLatin1String("***") || marker == QLatin1String("**-") || marker == QLatin1String("-**")) {
+        step([&] { PresenceUpdate(CurrentMessage); });
+        consume();
+        return;
+    }
+
+    const int p1 = int(CurrentMessage.indexOf(QLatin1Char(']')));
+    const int p2 = p1 < 0 ? -1 : int(CurrentMessage.indexOf(QLatin1Char(']'), p1 + 1));
+    if (p2 < 0) {
+        consume();
+        return;
+    }
+    const QString sender = CurrentMessage.left(p1 + 1);
+    const QString target = CurrentMessage.mid(p1 + 1, p2 - p1);
+    const QString body = CurrentMessage.mid(p2 + 1);
+
+    if (target == All) {
+        if (sender == user && client.settings->myown->value() == 0)
+            return finish();
+    } else if (sender == user || target != user) {
+        return finish();
+    }
+
+    if (away == 1)
+        awayHandling(sender, target, body);
+    else
+        display(sender, target, body);
+}
+
+void FrmMain::awayHandling(const QString &sender, const QString &target, const QString &body)
+{
+    // Never answered: own messages, automatic answers, and anything claiming to come from everyone
+    // or from nobody (an answer would be broadcast or lost).
+    if (sender == user || body.left(4) == QLatin1String(":RE:") || sender == All || sender == Unknown)
+        return finish();
+
+    const QString text = client.settings->autorespond;
+    const QString name = senderName(sender);
+    if (text.left(12) == ForwardPrefix) {
+        QString targetAddress = text.mid(12);
+        Module1::ResolveUser(client, targetAddress);
+        // A message is forwarded once only, and never back to this client: either would loop.
+        if (targetAddress != user && !body.startsWith(AutoForwardHead))
+            step([&] {
+                send(sender + targetAddress + AutoForwardHead + friendlyname->text() + QStringLiteral(" --\r\n") + body);
+            });
+        step([&] { addHistoryRow(QStringLiteral("From"), name, target, body, true); });
+        if (client.settings->autoreply->value() == 0)
+            return finish();
+    }
+    step([&] {
+        send(user + sender + QStringLiteral(":RE: ") + body + QStringLiteral("\r\n") + friendlyname->text() +
+             QStringLiteral("> (Auto Resp) ") + text);
+    });
+    step([&] { addHistoryRow(QStringLiteral("Auto Rep to"), name, target, body, true); });
+    finish();
+}
+
+void FrmMain::display(const QString &sender, const QString &target, const QString &body)
+{
+    const QString name = senderName(sender);
+    const QString proper = common::properCase(name);
+    const QDateTime now = client.now();
+    step([&] { playsound_Click(); });
+    step([&] { addLog(LogLine::message(now, QStringLiteral("Msg from "), name, body)); });
+    step([&] { popupcount(); });
+    int n = 0;
+    step([&] { n = TakePopup(); });
+    step([&] {
+        PopupForm &w = *client.popup[n];
+        w.messagefrom->setText(proper);
+        w.message->setPlainText(body);
+        w.setWindowTitle(proper + QStringLiteral(" Msg ") + common::clockTime(now.time()));
+        w.Label3->setText(target == All ? QStringLiteral("(Sent to ALL)") : QString());
+        w.Check1->setVisible(!w.Label3->text().isEmpty());
+        if (client.settings->replytoall->value() == 1)
+            w.Check1->setValue(1);
+        w.temp->clear();
+        w.Label1_Click();
+        w.show();
+    });
+    step([&] { addHistoryRow(QStringLiteral("From"), name, target, body, false); });
+    step([&] { popupcount(); });
+    finish();
+}
+
+void FrmMain::addHistoryRow(const QString &direction, const QString &name, const QString &target,
+                            const QString &body, bool awayRow)
+{
+    const QDateTime now = client.now();
+    const int found = int(body.indexOf(QStringLiteral("> ")));
+    const int q = found < 0 ? 0 : found + 1;
+    const QString head = body.left(q);
+    // Without a "> " the whole body is the text.
+    const QString rest = q == 0 ? body : body.mid(q + 1);
+    const QString proper = common::properCase(name);
+    QStringList row;
+    row << common::historyKey(now) << common::historyDate(now) << direction
+        << (awayRow ? common::properCase(head.left(qMax(0, q - 1))) : proper) << head << rest << target
+        << (awayRow ? client.settings->autorespond : QString()) << QString()
+        << proper + QStringLiteral(" Msg ") + common::clockTime(now.time());
+    client.historyfrm->addRow(row);
+}
+
+void FrmMain::playsound_Click()
+{
+    if (Check2 == 1)
+        client.p.sound->play(wavefile);
+}

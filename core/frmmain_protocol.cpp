@@ -1,0 +1,148 @@
+// The transport: binding the two sockets, discovery, port and name changes, the socket reset.
+#include "core/frmmain.h"
+
+#include "common/text.h"
+#include "core/client.h"
+#include "core/logline.h"
+#include "platform/udpsocket.h"
+
+namespace {
+const QString Broadcast = QStringLiteral("255.255.255.255");
+}
+
+void FrmMain::bindListening()
+{
+    SckUDP->close();
+    SckUDP->protocol = platform::sock::UDP;
+    SckUDP->remoteHost = Broadcast;
+    SckUDP->localPort = ListenPort;
+    SckUDP->remotePort = SendPort;
+    SckUDP->bind();
+}
+
+void FrmMain::bindSending()
+{
+    SckUDP1->close();
+    SckUDP1->protocol = platform::sock::UDP;
+    SckUDP1->remoteHost = Broadcast;
+    SckUDP1->localPort = SendPort;
+    SckUDP1->remotePort = ListenPort;
+    SckUDP1->bind();
+}
+
+void FrmMain::SocketBinding()
+{
+    bindListening();
+    bindSending();
+}
+
+void FrmMain::send(const QString &datagram)
+{
+    SckUDP1->sendData(datagram);
+}
+
+void FrmMain::getusers_Click()
+{
+    user = ownAddressFromEnvironment();
+    send(QStringLiteral("***") + user + QStringLiteral("=") + friendlyname->text());
+    usercount = QStringLiteral("0");
+}
+
+void FrmMain::networkError(const platform::SocketError &e)
+{
+    statustext->setText(QStringLiteral("Network Error"));
+    addLog(LogLine::note(client.now(), QStringLiteral("Network Error ") + e.text));
+    try {
+        cleanlog_Click();
+    } catch (const std::exception &) {
+    }
+}
+
+void FrmMain::getusersSafely()
+{
+    try {
+        getusers_Click();
+    } catch (const platform::SocketError &e) {
+        // No route: the housekeeping timer probes the network until a send works again.
+        networkError(e);
+    }
+}
+
+void FrmMain::rebindReporting()
+{
+    try {
+        SocketBinding();
+    } catch (const platform::SocketError &e) {
+        const int port = e.text == platform::sock::AddressInUseText
+                             ? (SckUDP->state() == platform::sock::Open ? SendPort : ListenPort)
+                             : 0;
+        statustext->setText(QStringLiteral("SCKUDP ERROR") + QString::number(e.number) + e.text);
+        if (port)
+            client.msgBox(QStringLiteral("Port ") + QString::number(port) + QStringLiteral(" is in use."));
+        else
+            client.msgBox(QStringLiteral("Error :") + e.text + QStringLiteral("\r\nError #") + QString::number(e.number));
+    }
+}
+
+void FrmMain::changePort(bool listening)
+{
+    const QString title = QStringLiteral("Change your Ports");
+    const QString prompt = listening ? QStringLiteral("Please enter the new Listening Port #:\r\n")
+                                     : QStringLiteral("Please enter the new Sending Port #:\r\n");
+    const int current = listening ? SckUDP->localPort : SckUDP->remotePort;
+    const QString answer = client.inputBox(prompt, title, QString::number(current));
+    if (answer.isEmpty())
+        return;
+    // An answer that is no port number at all is refused like Cancel.
+    const std::optional<int> value = common::leadingNumber(answer);
+    if (!value || *value < 1 || *value > 65535)
+        return;
+    int &port = listening ? ListenPort : SendPort;
+    const int other = listening ? SendPort : ListenPort;
+    if (*value == port)
+        return;
+    if (*value == other) {
+        // Asked only inside the modal preferences window, whose guard stays set.
+        boxopen = 1;
+        client.msgBox(QStringLiteral("   Listening and Sending\r\nPorts cannot be the same."), platform::OKOnly,
+                      platform::NoIcon, title);
+        return;
+    }
+    SckUDP->close();
+    SckUDP1->close();
+    port = *value;
+    rebindReporting();
+    saveallsettings_Click();
+}
+
+void FrmMain::changeports1_Click() { changePort(true); }
+void FrmMain::changeports2_Click() { changePort(false); }
+
+void FrmMain::Command1_Click()
+{
+    const QString answer = client.inputBox(QStringLiteral("Please enter your name:\r\n"),
+                                           QStringLiteral("Change your Tavix IM Name"), friendlyname->text());
+    if (answer.isEmpty())
+        return;
+    friendlyname->setText(answer.toUpper());
+    if (myname.isEmpty())
+        myname = (client.p.env.computerName() + QStringLiteral("\\") + client.p.env.userName()).toUpper();
+    user = (QStringLiteral("[") + myname + QStringLiteral("]")).toUpper();
+    getusersSafely();
+    saveallsettings_Click();
+}
+
+void FrmMain::Command6_Click()
+{
+    SckUDP->close();
+    SckUDP1->close();
+    SocketBinding();
+    statustext->setText(QStringLiteral("Reset Port"));
+    statustext->repaint();
+    getusers_Click();
+}
+
+void FrmMain::SckUDP_Error(int number, const QString &description)
+{
+    statustext->setText(QStringLiteral("SCKUDP ERROR") + QString::number(number) + description);
+}

@@ -1,0 +1,343 @@
+// settings.txt and users.txt: the reader that fills the preference store and the main window, the
+// two writers, the autostart entry and the watchdog's end after every settings save.
+#include "core/frmmain.h"
+
+#include "common/settingskey.h"
+#include "common/text.h"
+#include "common/version.h"
+#include "core/client.h"
+#include "core/cregistry.h"
+#include "core/errors.h"
+#include "core/loading.h"
+#include "core/menuform.h"
+#include "platform/textfile.h"
+#include "windows/historyform.h"
+#include "windows/popupform.h"
+#include "windows/settingsform.h"
+
+#include <QFile>
+
+#include <climits>
+
+namespace {
+
+enum Key {
+    MyName, ListeningPort, SendingPort, PlaySound, ReplyToAll, ShowOwn, AutoResponseMsg,
+    AutoResponseMsg1, AutoResponseMsg2, AutoResponseMsg3, AutoResponseForward, AutoResponseAllow,
+    ShowMeInList, StartWithWindows, MinimizeOnStart, KeepInFront, MessageFontSize, UserListFont,
+    StartClearUserCache, ResetPorts, EnterSend, HideEnterSendTip, WaveFile, WinPosX, WinPosY,
+    AutoCheckUsers, UseWatchdog, KeyCount
+};
+
+// In the writer's order; USEWATCHDOG is only read.
+const char *const KeyNames[KeyCount] = {
+    "MY NAME", "LISTENINGPORT", "SENDINGPORT", "PLAYSOUND", "REPLYTOALL", "SHOWOWN", "AUTORESPONSEMSG",
+    "AUTORESPONSEMSG1", "AUTORESPONSEMSG2", "AUTORESPONSEMSG3", "AUTORESPONSEFORWARD", "AUTORESPONSEALLOW",
+    "SHOWMEINLIST", "STARTWITHWINDOWS", "MINIMIZEONSTART", "KEEPINFRONT", "MESSAGEFONTSIZE", "USERLISTFONT",
+    "STARTCLEARUSERCACHE", "RESETPORTS", "ENTERSEND", "HIDEENTERSENDTIP", "WAVEFILE", "WINPOSX", "WINPOSY",
+    "AUTOCHECKUSERS", "USEWATCHDOG"};
+
+int keyOf(const QString &line)
+{
+    static const QStringList fields = [] {
+        QStringList f;
+        for (const char *k : KeyNames)
+            f << common::settingsKeyField(QString::fromLatin1(k));
+        return f;
+    }();
+    if (line.size() < common::SettingsKeyFieldLength)
+        return -1;
+    return int(fields.indexOf(line.left(common::SettingsKeyFieldLength)));
+}
+
+// A check box takes the whole number the value spells when it is a state the box has (0, 1, 2);
+// anything else keeps its previous value.
+void setBox(controls::CheckBox *box, const QString &value)
+{
+    const std::optional<int> v = common::wholeNumber(value);
+    if (v && *v >= 0 && *v <= 2)
+        box->setValue(*v);
+}
+
+// A port or position: the number at the start of the value; a number too large for 32 bits keeps
+// the previous value.
+void setNumber(int &field, const QString &value)
+{
+    const std::optional<int> v = common::leadingNumber(value);
+    if (!v)
+        field = 0;
+    else if (*v != INT_MAX && *v != INT_MIN)   // clamped: beyond 32 bits
+        field = *v;
+}
+
+int fontSizeToHeight(int points) { return points > 10 ? 3405 : 3390; }
+
+void setFontSize(QWidget *w, int points)
+{
+    if (points <= 0)
+        return;
+    QFont f = w->font();
+    f.setPointSize(points);
+    w->setFont(f);
+}
+
+}  // namespace
+
+void FrmMain::loadusers_Click()
+{
+    SettingsForm &s = *client.settings;
+    MenuForm &m = *client.menuform;
+    const QString settingsPath = client.path(QStringLiteral("settings.txt"));
+
+    auto showArmenu = [&](int n, const QString &text) {
+        m.armenu[n]->setText(text);
+        m.armenu[n]->setVisible(!text.isEmpty());
+    };
+
+    if (QFile::exists(settingsPath)) {
+        s.watchdog->setValue(0);
+        const std::optional<QStringList> lines = platform::textfile::readLines(settingsPath);
+        if (!lines)
+            throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + settingsPath);
+        for (const QString &line : *lines) {
+            const int key = keyOf(line);
+            if (key < 0)
+                continue;
+            const QString value = line.mid(common::SettingsKeyFieldLength);
+            switch (key) {
+            case MyName:
+                friendlyname->setText(value.toUpper());
+                s.friendlyname->setText(value.toUpper());
+                break;
+            case ListeningPort: setNumber(ListenPort, value); break;
+            case SendingPort: setNumber(SendPort, value); break;
+            case PlaySound: setBox(s.soundon, value); break;
+            case ReplyToAll: setBox(s.replytoall, value); break;
+            case ShowOwn: setBox(s.myown, value); break;
+            case AutoResponseMsg:
+            case AutoResponseMsg1:
+            case AutoResponseMsg2: {
+                const int n = key - AutoResponseMsg;
+                s.ar[n]->setText(value);
+                if (n == 0)
+                    s.autorespond = value;
+                showArmenu(n, value);
+                break;
+            }
+            case AutoResponseMsg3: {
+                s.ar[3]->setText(value.left(4) == QLatin1String("Forw") ? value : QString());
+                const QString item = s.ar[3]->text();
+                if (item.isEmpty()) {
+                    s.setAr3temp(QString());
+                    m.armenu[3]->setVisible(false);
+                } else {
+                    m.armenu[3]->setText(item);
+                    s.setAr3temp(item.mid(12));
+                    m.armenu[3]->setVisible(true);
+                }
+                break;
+            }
+            case AutoResponseForward: setBox(s.autoreply, value); break;
+            case AutoResponseAllow: {
+                setBox(s.autoresmaster, value);
+                const bool allow = s.autoresmaster->value() == 1;
+                awayEnabled = allow;
+                GlyphButton2->setEnabled(allow);
+                GlyphButton2->setVisible(allow);
+                m.closeall[2]->setEnabled(allow);
+                m.checkArmenu(4);
+                break;
+            }
+            case ShowMeInList: setBox(s.showme, value); break;
+            case StartWithWindows: setBox(s.autostartup, value); break;
+            case MinimizeOnStart: setBox(s.startminimized, value); break;
+            case KeepInFront: setBox(s.ontop, value); break;
+            case MessageFontSize: {
+                s.msgfontsize->setEditText(value);
+                const int size = common::val(s.msgfontsize->currentText());
+                setFontSize(messagetext, size);
+                for (auto &p : client.popup)
+                    p->setMessageFontSize(size);
+                client.popuplast->setMessageFontSize(size);
+                client.historyfrm->setMessageFontSize(size);
+                client.historyfrm->selectit();
+                setFontSize(allusers, size);
+                setFontSize(List1, size);
+                List1->setFixedHeight(twipsToPx(fontSizeToHeight(List1->font().pointSize())));
+                client.popuplast->Label1_Click();
+                break;
+            }
+            case UserListFont:
+                setBox(s.userlistfont, value);
+                setFontSize(allusers, s.userlistfont->value() == 0 ? messagetext->font().pointSize() : 7);
+                allusers->setFixedHeight(twipsToPx(fontSizeToHeight(allusers->font().pointSize())));
+                break;
+            case StartClearUserCache: setBox(s.startclearusers, value); break;
+            case ResetPorts: setBox(s.resetports, value); break;
+            case EnterSend: setBox(s.entersend, value); break;
+            case HideEnterSendTip: setBox(s.hidetip, value); break;
+            case WaveFile:
+                s.setWavefile(value);
+                wavefile = s.wavefile;
+                break;
+            case WinPosX:
+            case WinPosY: {
+                const bool x = key == WinPosX;
+                if (client.loading->progress() != 15) {
+                    int edge = x ? Left() : Top();
+                    setNumber(edge, value);
+                    x ? setLeft(edge) : setTop(edge);
+                }
+                if ((x ? Left() : Top()) < 0)
+                    x ? setLeft(0) : setTop(0);
+                break;
+            }
+            case AutoCheckUsers:
+                setBox(s.autocheckusers, value);
+                autocheckusers = s.autocheckusers->value() == 1 ? 1 : 0;
+                break;
+            case UseWatchdog: break;
+            }
+        }
+    }
+
+    // Sound file: the default beside the program when none is set or the file is gone.
+    const QString defaultWave = client.path(QStringLiteral("tavix.wav"));
+    if (s.wavefile.isEmpty()) {
+        s.setWavefile(defaultWave);
+        wavefile = defaultWave;
+    }
+    if (!QFile::exists(s.wavefile)) {
+        s.setWavefile(defaultWave);
+        wavefile = defaultWave;
+    }
+
+    // Send-key hint.
+    entlabel1->setVisible(s.hidetip->value() != 1);
+    entlabel2->setVisible(s.hidetip->value() != 1);
+    entersend = s.entersend->value();
+    if (entersend == 1) {
+        entlabel1->setText(QStringLiteral("Press Enter to Send"));
+        entlabel2->setText(QStringLiteral("Ctrl+Enter for new line"));
+    } else {
+        entlabel2->clear();
+        entlabel1->setText(QStringLiteral("Press Ctrl+Enter to Send"));
+    }
+
+    autostartUpkeep();
+
+    for (auto &p : client.popup)
+        s.ontop->value() == 1 ? p->ontop_Click() : p->ontopoff_Click();
+    s.ontop->value() == 1 ? client.popuplast->ontop_Click() : client.popuplast->ontopoff_Click();
+
+    if (ListenPort == SendPort) {
+        ListenPort = 4111;
+        SendPort = 4112;
+    }
+
+    userlist.clear();
+    user = ownAddressFromEnvironment();
+
+    const QString usersPath = client.path(QStringLiteral("users.txt"));
+    if (s.startclearusers->value() == 1 && cachecleared == 0) {
+        QString error;
+        if (!platform::textfile::writeLines(usersPath, {(user + QStringLiteral("=") + friendlyname->text()).toUpper()}, &error))
+            throw ClientError(errnum::PathFileAccess, error);
+        cachecleared = 1;
+    }
+
+    if (QFile::exists(usersPath)) {
+        const std::optional<QStringList> lines = platform::textfile::readLines(usersPath);
+        if (!lines)
+            throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + usersPath);
+        for (const QString &line : *lines)
+            if (line != QLatin1String("[ALL]=ALL"))
+                controls::addSorted(userlist, line.toUpper());
+    }
+}
+
+void FrmMain::saveallsettings_Click()
+{
+    SettingsForm &s = *client.settings;
+    auto line = [](const char *key, const QString &value) {
+        return common::settingsKeyLine(QString::fromLatin1(key), value);
+    };
+    auto box = [](const controls::CheckBox *b) { return QString::number(b->value()); };
+
+    QStringList out;
+    out << common::settingsHeaderLine() << QStringLiteral("Settings file");
+    out << line("MY NAME", friendlyname->text()) << line("LISTENINGPORT", QString::number(ListenPort))
+        << line("SENDINGPORT", QString::number(SendPort))
+        << line("PLAYSOUND", (Check2 == 1 ? QStringLiteral("1") : QStringLiteral("0")))
+        << line("REPLYTOALL", box(s.replytoall)) << line("SHOWOWN", box(s.myown))
+        << line("AUTORESPONSEMSG", s.ar[0]->text()) << line("AUTORESPONSEMSG1", s.ar[1]->text())
+        << line("AUTORESPONSEMSG2", s.ar[2]->text()) << line("AUTORESPONSEMSG3", s.ar[3]->text())
+        << line("AUTORESPONSEFORWARD", box(s.autoreply)) << line("AUTORESPONSEALLOW", box(s.autoresmaster))
+        << line("SHOWMEINLIST", box(s.showme)) << line("STARTWITHWINDOWS", box(s.autostartup))
+        << line("MINIMIZEONSTART", box(s.startminimized)) << line("KEEPINFRONT", box(s.ontop))
+        << line("MESSAGEFONTSIZE", s.msgfontsize->currentText()) << line("USERLISTFONT", box(s.userlistfont))
+        << line("STARTCLEARUSERCACHE", box(s.startclearusers)) << line("RESETPORTS", box(s.resetports))
+        << line("ENTERSEND", box(s.entersend)) << line("HIDEENTERSENDTIP", box(s.hidetip))
+        << line("WAVEFILE", s.wavefile);
+    wavefile = s.wavefile;
+    entersend = s.entersend->value();
+    out << line("WINPOSX", QString::number(Left())) << line("WINPOSY", QString::number(Top()))
+        << line("AUTOCHECKUSERS", box(s.autocheckusers)) << QStringLiteral("End");
+
+    QString error;
+    if (!platform::textfile::writeLines(client.path(QStringLiteral("settings.txt")), out, &error))
+        throw ClientError(errnum::PathFileAccess, error);
+
+    if (s.autocheckusers->value() == 1) {
+        autocheckusers = 1;
+        usercount = QStringLiteral("0");
+    } else {
+        autocheckusers = 0;
+    }
+    const bool allow = s.autoresmaster->value() == 1;
+    awayEnabled = allow;
+    client.menuform->closeall[2]->setEnabled(allow);
+
+    autostartUpkeep();
+    KillProcess(QStringLiteral("tavixwatchdog.exe"));
+}
+
+void FrmMain::saveusers_Click()
+{
+    QStringList out;
+    for (const QString &entry : std::as_const(userlist))
+        if (entry.left(5) != QLatin1String("[ALL]"))
+            out << entry.toUpper();
+    QString error;
+    if (!platform::textfile::writeLines(client.path(QStringLiteral("users.txt")), out, &error))
+        throw ClientError(errnum::PathFileAccess, error);
+    saveallsettings_Click();
+}
+
+void FrmMain::KillProcess(const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    client.p.processes->terminateAll(name);
+}
+
+QString FrmMain::autostartCommand() const
+{
+    return QStringLiteral("\"") + client.path(Client::exeFileName()) + QStringLiteral("\" /m");
+}
+
+void FrmMain::autostartUpkeep()
+{
+    cRegistry reg(*client.p.registry, Client::exeFileName(), client.p.env);
+    reg.ClassKey(platform::reg::CurrentUser);
+    reg.SectionKey(platform::reg::RunKey);
+    reg.ValueType(platform::reg::Sz);
+    reg.ValueKey(QStringLiteral("Tavix IM AutoStart"));
+    const QString current = reg.Value().toText();
+    if (client.settings->autostartup->value() == 1) {
+        if (current.isEmpty())
+            reg.Value(RegistryValue(autostartCommand()));
+    } else if (!current.isEmpty()) {
+        reg.DeleteValue();
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The splash window shown while the client starts.
+#include <QLabel>
+#include <QProgressBar>
+#include <QWidget>
+
+class Client;
+
+class LoadingForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoadingForm(Client &client);
+    Client &client;
+    QProgressBar *ProgressBar1;
+    int progress() const { return ProgressBar1->value(); }
+    void setProgress(int v) { ProgressBar1->setValue(v); }
+};

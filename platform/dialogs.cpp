@@ -1,0 +1,219 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+
+// A button value may carry the icon (16..64) and the default button (0, 256, 512) added to the
+// button set, as callers of a classic message box often pass them combined.
+constexpr int kSetMask = 0x7;
+constexpr int kIconMask = 0x70;
+constexpr int kDefaultMask = 0x300;
+
+QList<int> answersOf(int buttons)
+{
+    switch (buttons & kSetMask) {
+    case OKCancel: return {OK, Cancel};
+    case AbortRetryIgnore: return {Abort, Retry, Ignore};
+    case YesNoCancel: return {Yes, No, Cancel};
+    case YesNo: return {Yes, No};
+    case RetryCancel: return {Retry, Cancel};
+    default: return {OK};
+    }
+}
+
+QMessageBox::StandardButton standardButton(int answer)
+{
+    switch (answer) {
+    case OK: return QMessageBox::Ok;
+    case Cancel: return QMessageBox::Cancel;
+    case Abort: return QMessageBox::Abort;
+    case Retry: return QMessageBox::Retry;
+    case Ignore: return QMessageBox::Ignore;
+    case Yes: return QMessageBox::Yes;
+    case No: return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
+int answerOf(int standard)
+{
+    switch (standard) {
+    case QMessageBox::Ok: return OK;
+    case QMessageBox::Cancel: return Cancel;
+    case QMessageBox::Abort: return Abort;
+    case QMessageBox::Retry: return Retry;
+    case QMessageBox::Ignore: return Ignore;
+    case QMessageBox::Yes: return Yes;
+    case QMessageBox::No: return No;
+    }
+    return 0;
+}
+
+QMessageBox::Icon qtIcon(int icon)
+{
+    switch (icon) {
+    case Critical: return QMessageBox::Critical;
+    case Question: return QMessageBox::Question;
+    case Exclamation: return QMessageBox::Warning;
+    case Information: return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The answer of a box that closed without a button (Escape, or its parent went away): Cancel
+// where the set has it, else No, else the only button.
+int dismissedAnswer(const QList<int> &answers)
+{
+    if (answers.contains(Cancel))
+        return Cancel;
+    if (answers.contains(No))
+        return No;
+    return answers.first();
+}
+
+QString titleOr(const QString &title)
+{
+    return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
+}
+
+}  // namespace
+
+int QtDialogs::msgBox(const QString &text, int buttons, int icon, const QString &title, QWidget *parent)
+{
+    const QList<int> answers = answersOf(buttons);
+    if (icon == NoIcon)
+        icon = buttons & kIconMask;
+
+    // On the heap behind a guard: a parent destroyed while the box is open takes the box with it.
+    QPointer<QMessageBox> box = new QMessageBox(parent);
+    box->setWindowTitle(titleOr(title));
+    box->setTextFormat(Qt::PlainText);  // texts may come from the network: never rich text
+    box->setText(text);
+    box->setIcon(qtIcon(icon));
+    QMessageBox::StandardButtons set;
+    for (int a : answers)
+        set |= standardButton(a);
+    box->setStandardButtons(set);
+    const int defaultIndex = qBound(0, (buttons & kDefaultMask) >> 8, int(answers.size()) - 1);
+    box->setDefaultButton(standardButton(answers[defaultIndex]));
+    if (answers.contains(Cancel))
+        box->setEscapeButton(QMessageBox::Cancel);
+
+    box->exec();
+    if (!box)
+        return dismissedAnswer(answers);
+    const int answer = answerOf(box->standardButton(box->clickedButton()));
+    delete box;
+    return answers.contains(answer) ? answer : dismissedAnswer(answers);
+}
+
+QString QtDialogs::inputBox(const QString &prompt, const QString &title, const QString &defaultText,
+                            QWidget *parent)
+{
+    QPointer<QInputDialog> dlg = new QInputDialog(parent);
+    dlg->setWindowTitle(titleOr(title));
+    dlg->setInputMode(QInputDialog::TextInput);
+    dlg->setLabelText(prompt);
+    dlg->setTextValue(defaultText);
+    if (QLabel *label = dlg->findChild<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+
+    const int result = dlg->exec();
+    if (!dlg)
+        return QString();
+    const QString text = result == QDialog::Accepted ? dlg->textValue() : QString();
+    delete dlg;
+    return text;
+}
+
+int ScriptedDialogs::msgBox(const QString &text, int buttons, int icon, const QString &title, QWidget *)
+{
+    Shown s;
+    s.text = text;
+    s.title = title;
+    s.buttons = buttons;
+    s.icon = icon;
+    shown.append(s);
+
+    Reply r;
+    if (!script_.isEmpty())
+        r = script_.takeFirst();
+    else
+        r.button = answersOf(buttons).first();
+    hold(r);
+    return r.button;
+}
+
+QString ScriptedDialogs::inputBox(const QString &prompt, const QString &title, const QString &defaultText,
+                                  QWidget *)
+{
+    Shown s;
+    s.input = true;
+    s.text = prompt;
+    s.title = title;
+    s.defaultText = defaultText;
+    shown.append(s);
+
+    Reply r;
+    if (!script_.isEmpty())
+        r = script_.takeFirst();
+    else
+        r.text = defaultText;
+    hold(r);
+    return r.text;
+}
+
+QStringList ScriptedDialogs::texts() const
+{
+    QStringList out;
+    for (const Shown &s : shown)
+        out.append(s.text);
+    return out;
+}
+
+// Stands in for the nested event loop of a real box: timers, posted events and socket arrivals
+// are handled while the box is "open".
+void ScriptedDialogs::hold(Reply &r)
+{
+    if (r.onOpen)
+        r.onOpen();
+    if (!r.until && r.holdMs <= 0)
+        return;
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool met = false;
+    const auto done = [&] {
+        if (r.until) {
+            met = r.until();
+            return met || elapsed.elapsed() >= r.limitMs;
+        }
+        return elapsed.elapsed() >= r.holdMs;
+    };
+
+    if (!done()) {
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        poll.start();
+        loop.exec();
+    }
+    if (r.until && !met)
+        qWarning("ScriptedDialogs: the condition of a scripted box did not hold within %d ms", r.limitMs);
+}
+
+}  // namespace platform

@@ -1,0 +1,130 @@
+#include "platform/http.h"
+
+#include <QSaveFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+void initCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t appendBody(char *data, size_t size, size_t count, void *userData)
+{
+    auto *body = static_cast<QByteArray *>(userData);
+    body->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+struct EasyDeleter {
+    void operator()(CURL *c) const { curl_easy_cleanup(c); }
+};
+struct ListDeleter {
+    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+};
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+}  // namespace
+
+std::optional<QByteArray> Http::get(const QString &url, int timeoutMs, QString *error)
+{
+    const QUrl parsed(url.trimmed(), QUrl::TolerantMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || parsed.host().isEmpty()) {
+        setError(error, QStringLiteral("Not an http or https address: %1").arg(url));
+        return std::nullopt;
+    }
+
+    initCurl();
+    std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+    if (!curl) {
+        setError(error, QStringLiteral("Cannot start an HTTP transfer"));
+        return std::nullopt;
+    }
+    CURL *c = curl.get();
+
+    // Every cache on the way is asked for a fresh copy, as the page may have changed since the
+    // last check.
+    std::unique_ptr<curl_slist, ListDeleter> headers(
+        curl_slist_append(nullptr, "Cache-Control: no-cache"));
+    if (headers)
+        curl_slist_append(headers.get(), "Pragma: no-cache");
+
+    QByteArray body;
+    char errorText[CURL_ERROR_SIZE] = {};
+    const QByteArray encoded = parsed.toEncoded();
+
+    curl_easy_setopt(c, CURLOPT_URL, encoded.constData());
+    // Redirects are followed, but never to another scheme than http or https.
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    // No signals: the time-outs must not raise SIGALRM in a threaded program.
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    if (timeoutMs > 0) {
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(timeoutMs));
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
+    }
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Tavix");
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &appendBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+
+    // Blocks this thread until the transfer ends; the event loop does not run meanwhile.
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK) {
+        const QString text = errorText[0] ? QString::fromLocal8Bit(errorText)
+                                          : QString::fromLatin1(curl_easy_strerror(rc));
+        setError(error, text);
+        return std::nullopt;
+    }
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+        setError(error, QStringLiteral("HTTP status %1").arg(status));
+        return std::nullopt;
+    }
+    return body;
+}
+
+bool Http::downloadToFile(const QString &url, const QString &path, int timeoutMs, QString *error)
+{
+    const std::optional<QByteArray> body = get(url, timeoutMs, error);
+    if (!body)
+        return false;
+    // The file is replaced only once the whole body is written, so a failure keeps the old one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    if (file.write(*body) != body->size()) {
+        setError(error, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

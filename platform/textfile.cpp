@@ -1,0 +1,115 @@
+#include "platform/textfile.h"
+
+#include "platform/codec.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace platform::textfile {
+
+namespace {
+
+std::optional<QByteArray> readBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+QByteArray joinLines(const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes += cp1252::encode(line);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// Replaces the file through a temporary file in the same folder that is renamed over it only
+// after every byte has been written; on any failure the temporary file is removed.
+bool replaceWith(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        setError(error, f.errorString());
+        return false;
+    }
+    if (f.write(bytes) != bytes.size()) {
+        setError(error, f.errorString());
+        f.cancelWriting();
+        f.commit();  // discards the temporary file
+        return false;
+    }
+    if (!f.commit()) {
+        setError(error, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<QStringList> readLines(const QString &path)
+{
+    const std::optional<QByteArray> bytes = readBytes(path);
+    if (!bytes)
+        return std::nullopt;
+
+    QStringList lines;
+    const QByteArray &b = *bytes;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        if (b[i] != '\n' && b[i] != '\r')
+            continue;
+        lines.append(cp1252::decode(b.mid(start, i - start)));
+        if (b[i] == '\r' && i + 1 < b.size() && b[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < b.size())
+        lines.append(cp1252::decode(b.mid(start)));
+    return lines;
+}
+
+std::optional<QString> readAll(const QString &path)
+{
+    const std::optional<QByteArray> bytes = readBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    return cp1252::decode(*bytes);
+}
+
+bool writeLines(const QString &path, const QStringList &lines, QString *error)
+{
+    return replaceWith(path, joinLines(lines), error);
+}
+
+bool writeAll(const QString &path, const QString &text, QString *error)
+{
+    return replaceWith(path, cp1252::encode(text), error);
+}
+
+bool appendLines(const QString &path, const QStringList &lines, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        setError(error, f.errorString());
+        return false;
+    }
+    const QByteArray bytes = joinLines(lines);
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        setError(error, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform::textfile

@@ -1,0 +1,35 @@
+#pragma once
+// A complete client on test doubles: its own program folder, clock, dialogs, processes, registry,
+// tray and a host on an in-memory network segment.
+#include "core/client.h"
+#include "core/frmmain.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+class TestClient {
+public:
+    // computer and user name the own address "[COMPUTER\USER]".
+    TestClient(platform::MemorySegment &segment, const QString &hostAddress = QStringLiteral("10.0.0.1"),
+               const QString &computer = QStringLiteral("PC1"), const QString &userName = QStringLiteral("alice"));
+    ~TestClient();
+
+    QTemporaryDir dir;               // the program folder (and the user's profile and config)
+    std::unique_ptr<platform::Platform> plat;
+    std::unique_ptr<Client> client;
+
+    platform::FakeClock *clock = nullptr;
+    platform::ScriptedDialogs *dialogs = nullptr;
+    platform::FakeProcesses *processes = nullptr;
+    platform::RecordingShell *shell = nullptr;
+    platform::RecordingSound *sound = nullptr;
+    platform::FileRegistryStore *registry = nullptr;
+
+    FrmMain &main() const { return *client->frmMain; }
+    QString path(const QString &relative) const;
+    QString autostartFolder() const;
+    void writeLines(const QString &relative, const QStringList &lines) const;   // CR LF
+    QStringList readLines(const QString &relative) const;                        // empty when missing
+    QByteArray readBytes(const QString &relative) const;
+};

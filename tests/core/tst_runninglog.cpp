@@ -1,0 +1,127 @@
+// The running log: entry forms, stamps, the flush into logs/logtemp.txt and the archive.
+#include "testclient.h"
+
+#include "core/errors.h"
+#include "core/logline.h"
+#include "windows/logform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+class TestRunningLog : public QObject {
+    Q_OBJECT
+    platform::MemorySegment segment;
+
+    static QStringList closedLogs(const TestClient &t)
+    {
+        return QDir(t.path(QStringLiteral("logs"))).entryList({QStringLiteral("log????????????.txt")}, QDir::Files, QDir::Name);
+    }
+
+private slots:
+    void stamps_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("stamp");
+        QTest::newRow("midnight") << QDateTime(QDate(2025, 7, 4), QTime(0, 5)) << "07-04-25:12:05a:";
+        QTest::newRow("noon") << QDateTime(QDate(2025, 7, 4), QTime(12, 30)) << "07-04-25:12:30p:";
+        QTest::newRow("afternoon") << QDateTime(QDate(2025, 7, 4), QTime(13, 5)) << "07-04-25:01:05p:";
+        QTest::newRow("morning") << QDateTime(QDate(2009, 12, 31), QTime(11, 59)) << "12-31-09:11:59a:";
+    }
+    void stamps()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(QString, stamp);
+        QCOMPARE(LogLine::stamp(when), stamp);
+        QCOMPARE(LogLine::stamp(when).size(), 16);
+    }
+
+    void entryForms()
+    {
+        const QDateTime when(QDate(2025, 7, 4), QTime(13, 5, 12));
+        QCOMPARE(LogLine::message(when, QStringLiteral("Msg to   "), QStringLiteral("BOB"), QStringLiteral("hi")),
+                 QStringLiteral("07-04-25:01:05p:Msg to   BOB\t\r\nhi\r\n---"));
+        QCOMPARE(LogLine::event(when, QStringLiteral("Tavix IM.")), QStringLiteral("07-04-25:01:05p:Tavix IM.\t\r\n---"));
+        QCOMPARE(LogLine::note(when, QStringLiteral("Network Error No route to host.")),
+                 QStringLiteral("07-04-25:01:05p:Network Error No route to host."));
+        QCOMPARE(LogLine::fileName(when), QStringLiteral("log250704130512.txt"));
+    }
+
+    void multiLineMessageTakesFiveFileLines()
+    {
+        TestClient t(segment);
+        t.main().addLog(LogLine::message(t.clock->now(), QStringLiteral("Msg from "), QStringLiteral("Bob"),
+                                         QStringLiteral("one\r\ntwo\r\nthree")));
+        t.main().cleanlog_Click();
+        const QStringList lines = t.readLines(QStringLiteral("logs/logtemp.txt"));
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines[0].endsWith(QStringLiteral("Msg from Bob\t")));
+        QCOMPARE(lines[4], QStringLiteral("---"));
+        QVERIFY(t.readBytes(QStringLiteral("logs/logtemp.txt")).endsWith("---\r\n"));
+    }
+
+    void emptyListFlushesToEmptyFile()
+    {
+        TestClient t(segment);
+        t.main().cleanlog_Click();
+        QVERIFY(QFile::exists(t.path(QStringLiteral("logs/logtemp.txt"))));
+        QCOMPARE(t.readBytes(QStringLiteral("logs/logtemp.txt")), QByteArray());
+    }
+
+    void archiveAt302Entries()
+    {
+        TestClient t(segment);
+        for (int i = 0; i < 301; ++i)
+            t.main().addLog(LogLine::note(t.clock->now(), QStringLiteral("entry %1").arg(i)));
+        t.main().cleanlog_Click();
+        QCOMPARE(t.client->log->count(), 301);
+        QCOMPARE(t.readLines(QStringLiteral("logs/logtemp.txt")).size(), 301);
+        QVERIFY(closedLogs(t).isEmpty());
+
+        t.main().addLog(LogLine::note(t.clock->now(), QStringLiteral("entry 301")));
+        t.main().cleanlog_Click();
+        QCOMPARE(t.client->log->count(), 0);
+        QVERIFY(!QFile::exists(t.path(QStringLiteral("logs/logtemp.txt"))));
+        QCOMPARE(closedLogs(t), QStringList({QStringLiteral("log260304130512.txt")}));
+        const QStringList archived = t.readLines(QStringLiteral("logs/log260304130512.txt"));
+        QCOMPARE(archived.size(), 302);
+        QVERIFY(archived.last().endsWith(QStringLiteral("entry 301")));
+
+        t.main().addLog(LogLine::note(t.clock->now(), QStringLiteral("after")));
+        t.main().cleanlog_Click();
+        QCOMPARE(t.readLines(QStringLiteral("logs/logtemp.txt")).size(), 1);
+    }
+
+    void twoArchivesInOneSecondKeepBothSets()
+    {
+        TestClient t(segment);
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 302; ++i)
+                t.main().addLog(LogLine::note(t.clock->now(), QStringLiteral("r%1 e%2").arg(round).arg(i)));
+            t.main().cleanlog_Click();
+        }
+        QCOMPARE(closedLogs(t).size(), 1);
+        const QStringList lines = t.readLines(QStringLiteral("logs/") + closedLogs(t).first());
+        QCOMPARE(lines.size(), 604);
+        QVERIFY(lines.first().endsWith(QStringLiteral("r0 e0")));
+        QVERIFY(lines.last().endsWith(QStringLiteral("r1 e301")));
+    }
+
+    void failedWriteDoesNotEndTheClient()
+    {
+        TestClient t(segment);
+        QDir(t.path(QStringLiteral("logs"))).removeRecursively();
+        t.main().addLog(QStringLiteral("x"));
+        bool thrown = false;
+        try {
+            t.main().cleanlog_Click();
+        } catch (const ClientError &) {
+            thrown = true;   // handed to the caller's error handling
+        }
+        QVERIFY(thrown);
+        QCOMPARE(t.client->log->count(), 1);   // nothing lost
+    }
+};
+
+QTEST_MAIN(TestRunningLog)
+#include "tst_runninglog.moc"

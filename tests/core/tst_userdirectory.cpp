@@ -1,0 +1,211 @@
+// The user directory kept from presence datagrams, and the two name look-ups.
+#include "testclient.h"
+
+#include "core/controls.h"
+#include "core/module1.h"
+#include "windows/settingsform.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+QStringList shown(const FrmMain &m)
+{
+    QStringList out;
+    for (int i = 0; i < m.allusers->count(); ++i)
+        out << m.allusers->item(i)->text();
+    return out;
+}
+
+}  // namespace
+
+class TestUserDirectory : public QObject {
+    Q_OBJECT
+    platform::MemorySegment segment;
+
+    // A client named ALICE with a bound sending socket; the segment's record starts empty.
+    std::unique_ptr<TestClient> make(const QStringList &users = {})
+    {
+        auto t = std::make_unique<TestClient>(segment);
+        if (!users.isEmpty())
+            t->writeLines(QStringLiteral("users.txt"), users);
+        t->main().friendlyname->setText(QStringLiteral("ALICE"));
+        t->main().loadusers_Click();
+        FrmMain &m = t->main();
+        m.SckUDP1->remoteHost = QStringLiteral("255.255.255.255");
+        m.SckUDP1->remotePort = 4111;
+        m.SckUDP1->localPort = 4112;
+        m.SckUDP1->bind();
+        QFile::remove(t->path(QStringLiteral("users.txt")));
+        segment.sent.clear();
+        return t;
+    }
+
+    QStringList sentTexts() const
+    {
+        QStringList out;
+        for (const auto &s : segment.sent)
+            out << s.text;
+        return out;
+    }
+
+private slots:
+    void knownUserAlreadyShownChangesNothing()
+    {
+        auto t = make({"[PC2\\BOB]=BOB"});
+        FrmMain &m = t->main();
+        m.PresenceUpdate(QStringLiteral("**-[PC2\\BOB]=BOB"));
+        QCOMPARE(shown(m), QStringList({"Bob"}));
+        m.PresenceUpdate(QStringLiteral("**-[pc2\\bob]=bob"));
+        QCOMPARE(shown(m), QStringList({"Bob"}));
+        QVERIFY(sentTexts().isEmpty());
+        QVERIFY(!QFile::exists(t->path(QStringLiteral("users.txt"))));
+    }
+
+    void queryFromNewUserIsAnsweredTwiceAndStored()
+    {
+        auto t = make({"[PC2\\BOB]=BOB"});
+        FrmMain &m = t->main();
+        m.PresenceUpdate(QStringLiteral("**-[PC2\\BOB]=BOB"));
+        m.PresenceUpdate(QStringLiteral("***[PC3\\CAROL]=Carol Ann"));
+        const QString reply = QStringLiteral("**-[PC1\\ALICE]=ALICE");
+        QCOMPARE(sentTexts(), QStringList({reply, reply}));
+        QCOMPARE(m.userlist, QStringList({"[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL ANN"}));
+        QVERIFY(shown(m).isEmpty());
+        QCOMPARE(t->readLines(QStringLiteral("users.txt")), m.userlist);
+        // The answer the query produces fills the list again.
+        m.PresenceUpdate(QStringLiteral("**-[PC3\\CAROL]=CAROL ANN"));
+        QCOMPARE(shown(m), QStringList({"Carol Ann"}));
+    }
+
+    void renamedUserReplacesTheOldEntry()
+    {
+        auto t = make({"[PC2\\BOB]=BOB"});
+        FrmMain &m = t->main();
+        m.PresenceUpdate(QStringLiteral("**-[PC2\\BOB]=BOB"));
+        m.PresenceUpdate(QStringLiteral("**-[PC2\\BOB]=ROBERT"));
+        QCOMPARE(m.userlist, QStringList({"[PC2\\BOB]=ROBERT"}));
+        QVERIFY(shown(m).isEmpty());
+        m.PresenceUpdate(QStringLiteral("**-[PC2\\BOB]=ROBERT"));
+        QCOMPARE(shown(m), QStringList({"Robert"}));
+        QVERIFY(sentTexts().isEmpty());   // replies are not answered
+    }
+
+    void ownNameShownOnlyWithShowMe()
+    {
+        auto t = make({"[PC1\\ALICE]=ALICE", "[PC4\\AL]=ALICE"});
+        FrmMain &m = t->main();
+        m.PresenceUpdate(QStringLiteral("**-[PC1\\ALICE]=ALICE"));
+        m.PresenceUpdate(QStringLiteral("**-[PC4\\AL]=ALICE"));
+        QVERIFY(shown(m).isEmpty());
+        t->client->settings->showme->setValue(1);
+        m.PresenceUpdate(QStringLiteral("**-[PC1\\ALICE]=ALICE"));
+        QCOMPARE(shown(m), QStringList({"Alice"}));
+    }
+
+    void signOffRemovesTheShownName()
+    {
+        auto t = make({"[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL"});
+        FrmMain &m = t->main();
+        m.allusers->addItem(QStringLiteral("bOB"));
+        m.PresenceUpdate(QStringLiteral("**-[PC3\\CAROL]=CAROL"));
+        m.PresenceUpdate(QStringLiteral("-**[PC2\\BOB]=Bob"));
+        QCOMPARE(shown(m), QStringList({"Carol"}));
+        QCOMPARE(m.statustext->text(), QStringLiteral("BOB has signed off"));
+        QCOMPARE(m.userlist.size(), 2);   // the directory keeps the entry
+        // A sign-off under another name, or from an unknown address, changes nothing.
+        m.statustext->clear();
+        m.PresenceUpdate(QStringLiteral("-**[PC3\\CAROL]=CARLA"));
+        m.PresenceUpdate(QStringLiteral("-**[PC9\\X]=CAROL"));
+        QCOMPARE(shown(m), QStringList({"Carol"}));
+        QCOMPARE(m.statustext->text(), QString());
+    }
+
+    void malformedPresenceChangesNothing_data()
+    {
+        QTest::addColumn<QString>("datagram");
+        QTest::newRow("empty address") << "***=EVE";
+        QTest::newRow("no equals sign") << "***[PC2\\EVE]";
+        QTest::newRow("address without brackets") << "***PC2\\EVE=EVE";
+        QTest::newRow("address with bracket inside") << "***[PC2]X]=EVE";
+        QTest::newRow("control character in address") << QString("***[PC2\\E\tVE]=EVE");
+        QTest::newRow("name with line break") << "***[PC2\\EVE]=EVE\r\n[PC6\\X]=FORGED";
+        QTest::newRow("name with NUL") << QString("***[PC2\\EVE]=EV") + QChar(0) + "E";
+        QTest::newRow("sign-off with empty address") << "-**=BOB";
+    }
+    void malformedPresenceChangesNothing()
+    {
+        QFETCH(QString, datagram);
+        auto t = make({"[PC2\\BOB]=BOB"});
+        FrmMain &m = t->main();
+        m.PresenceUpdate(QStringLiteral("**-[PC2\\BOB]=BOB"));
+        m.PresenceUpdate(datagram);
+        QCOMPARE(m.userlist, QStringList({"[PC2\\BOB]=BOB"}));
+        QCOMPARE(shown(m), QStringList({"Bob"}));
+        QVERIFY(sentTexts().isEmpty());
+        QVERIFY(!QFile::exists(t->path(QStringLiteral("users.txt"))));
+        QCOMPARE(m.statustext->text(), QString());
+    }
+
+    void resolveUser_data()
+    {
+        QTest::addColumn<QStringList>("directory");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        const QStringList dir{"[PC1\\JIM]=JIMBOB", "[PC2\\BOB]=BOB"};
+        QTest::newRow("exact name, not a longer one") << dir << "Bob" << "[PC2\\BOB]";
+        QTest::newRow("all") << dir << "All" << "[ALL]";
+        QTest::newRow("unknown") << dir << "Zed" << "[---]";
+        QTest::newRow("a user called ALL comes first")
+            << QStringList{"[PC5\\ALLY]=ALL"} << "all" << "[PC5\\ALLY]";
+        QTest::newRow("entry without equals sign is skipped") << QStringList{"[PC7\\NOEQ]BOB", "[PC2\\BOB]=BOB"} << "bob" << "[PC2\\BOB]";
+        QTest::newRow("empty directory") << QStringList{} << "Bob" << "[---]";
+    }
+    void resolveUser()
+    {
+        QFETCH(QStringList, directory);
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        TestClient t(segment);
+        t.main().userlist = directory;
+        Module1::ResolveUser(*t.client, name);
+        QCOMPARE(name, address);
+    }
+
+    void memberName_data()
+    {
+        QTest::addColumn<QStringList>("directory");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("found") << QStringList{"[PC2\\BOB]=BOB"} << "[Group01member]=[pc2\\bob]" << "BOB";
+        QTest::newRow("not in directory") << QStringList{"[PC2\\BOB]=BOB"} << "[Group01member]=[PC3\\X]" << "not found";
+        QTest::newRow("empty directory") << QStringList{} << "[Group01member]=[PC2\\BOB]" << "not found";
+    }
+    void memberName()
+    {
+        QFETCH(QStringList, directory);
+        QFETCH(QString, line);
+        QFETCH(QString, name);
+        TestClient t(segment);
+        t.main().userlist = directory;
+        Module1::GetMemberName(*t.client, line);
+        QCOMPARE(line, name);
+    }
+
+    void oneOrderForEverySortedList()
+    {
+        QStringList list;
+        for (const QString &s : {"bob", "Carol", "ALICE", "alice", "[PC2\\B]=X", "Ann"})
+            controls::addSorted(list, s);
+        QCOMPARE(list, QStringList({"[PC2\\B]=X", "ALICE", "alice", "Ann", "bob", "Carol"}));
+        QListWidget w;
+        for (const QString &s : list)
+            controls::addSorted(&w, s);
+        for (int i = 0; i < list.size(); ++i)
+            QCOMPARE(w.item(i)->text(), list[i]);
+    }
+};
+
+QTEST_MAIN(TestUserDirectory)
+#include "tst_userdirectory.moc"

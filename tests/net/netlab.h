@@ -1,0 +1,109 @@
+#pragma once
+// A private network for tests: host namespaces joined by one bridge that lives in a "switch"
+// namespace of its own, plus optionally a namespace with loopback only ("no network"). Nothing is
+// created in the machine's own network namespace. Everything is torn down by the destructor, and
+// namespaces left behind by a run that crashed are removed when the next lab starts.
+//
+// Namespaces are named tvx-<pid>-<serial>-<role>, so that labs of tests running at the same time
+// never meet, and a namespace whose pid is dead is known to be stale.
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class NetLab {
+public:
+    // hosts: namespaces on the bridge, each with an address 10.77.<run>.<i+1>/24 and a default
+    // route through its link. isolatedHost: one more namespace with loopback only.
+    explicit NetLab(int hosts, bool isolatedHost = false);
+    ~NetLab();
+    NetLab(const NetLab &) = delete;
+    NetLab &operator=(const NetLab &) = delete;
+
+    // False when namespaces cannot be made here (not root, no `ip`, no veth/bridge support);
+    // skipReason() says why.
+    bool ready() const { return reason_.isEmpty(); }
+    QString skipReason() const { return reason_; }
+
+    int hostCount() const { return int(hosts_.size()); }
+    QString host(int i) const { return hosts_.at(size_t(i)); }
+    QString address(int i) const;
+    QString isolated() const { return isolated_; }
+    QString switchNamespace() const { return switch_; }
+    QStringList namespaces() const;
+
+    struct Result {
+        bool finished = false;  // false: could not start, or killed at the time limit
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    // Runs a program in a namespace and waits for it (killed after timeoutMs).
+    Result run(const QString &ns, const QString &program, const QStringList &args = {},
+               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+               int timeoutMs = 60000) const;
+    // Starts a program in a namespace; the lab owns the process and ends it at teardown (first
+    // by closing its standard input, then by killing it).
+    QProcess *start(const QString &ns, const QString &program, const QStringList &args = {},
+                    const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+
+    // tvx-* namespaces that currently exist.
+    static QStringList existingNamespaces();
+    // Deletes the tvx-<pid>-* namespaces whose pid is no longer running; returns how many.
+    static int removeStale();
+
+private:
+    bool ip(const QStringList &args, QString *error = nullptr) const;
+    bool setUp(int hosts, bool isolatedHost);
+    bool waitUntilLinksAreUp();
+    void tearDown();
+
+    QString ipProgram_;
+    QString base_;  // tvx-<pid>-<serial>
+    int run_ = 0;   // the third byte of the addresses
+    QString switch_;
+    std::vector<QString> hosts_;
+    QString isolated_;
+    QStringList created_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+    QString reason_;
+};
+
+// Skips the current test with the reason when the lab cannot be made; with the environment
+// variable TAVIX_REQUIRE_NETNS set (CI running as root), fails instead.
+#define NETLAB_REQUIRE(lab)                                                                    \
+    do {                                                                                       \
+        if (!(lab).ready()) {                                                                  \
+            if (qEnvironmentVariableIsSet("TAVIX_REQUIRE_NETNS"))                              \
+                QFAIL(qPrintable((lab).skipReason()));                                         \
+            QSKIP(qPrintable((lab).skipReason()));                                             \
+        }                                                                                      \
+    } while (false)
+
+// The socket peer program (tavix_netpeer) running in a namespace, driven by one command line at
+// a time; each command answers with one line (takeall with several, ending in "end N").
+class NetPeer {
+public:
+    NetPeer(NetLab &lab, const QString &ns);
+    bool running() const;
+    // Sends a command and returns its answer line ("" when the peer did not answer in time).
+    QString call(const QString &command, int timeoutMs = 30000);
+    // Sends a command and returns every line up to and including the one starting with `last`.
+    QStringList callLines(const QString &command, const QString &last, int timeoutMs = 60000);
+    QString errorOutput() const;
+
+    // Texts travel as hex of their bytes, "-" for none.
+    static QString hex(const QByteArray &bytes);
+    static QByteArray unhex(const QString &text);
+    // Where the peer program is: beside the test executable.
+    static QString program();
+
+private:
+    QString readLine(int timeoutMs);
+    QProcess *process_ = nullptr;
+};

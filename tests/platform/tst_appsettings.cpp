@@ -1,0 +1,98 @@
+#include "platform/appsettings.h"
+#include "platform/clipboard.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace platform;
+
+class TestAppSettings : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void persistsAcrossInstances()
+    {
+        const QString file = dir_.filePath("nested/folder/settings.ini");
+        {
+            AppSettings a(file);
+            a.save("tavixim", "Options", "Name", "Alice");
+            a.save("tavixim", "Options", "Sound", "1");
+            a.save("cfgferry", "Options", "Name", "Bob");
+            a.save("tavixim", "Window", "Name", "frmMain");
+            a.save("tavixim", "Options", "Name", "Alice 2");  // replaces
+        }
+        QVERIFY(QFile::exists(file));
+        const AppSettings b(file);
+        QCOMPARE(b.file(), file);
+        QCOMPARE(b.get("tavixim", "Options", "Name"), QString("Alice 2"));
+        QCOMPARE(b.get("tavixim", "Options", "Sound"), QString("1"));
+        QCOMPARE(b.get("cfgferry", "Options", "Name"), QString("Bob"));
+        QCOMPARE(b.get("tavixim", "Window", "Name"), QString("frmMain"));
+        QCOMPARE(b.get("tavixim", "Options", "Missing", "dflt"), QString("dflt"));
+        QCOMPARE(b.get("nobody", "Options", "Name"), QString());
+    }
+
+    void valuesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("empty is a value, not the default") << QString("");
+        QTest::newRow("comma") << QString("a, b,c");
+        QTest::newRow("variant look-alike") << QString("@Variant(\\0\\0\\0\\x7f)");
+        QTest::newRow("ini syntax") << QString("[x]\nk=v ;c #d");
+        QTest::newRow("quotes and backslash") << QString("\"q\" C:\\dir\\");
+        QTest::newRow("spaces kept") << QString("  padded  ");
+        QTest::newRow("non-latin") << QStringLiteral("\u20AC \u4E2D \u00E9");
+        QTest::newRow("true") << QString("true");
+        QTest::newRow("number") << QString("007");
+    }
+
+    void valuesRoundTrip()
+    {
+        QFETCH(QString, value);
+        const QString file = dir_.filePath("values.ini");
+        AppSettings(file).save("app", "sec", "key", value);
+        QCOMPARE(AppSettings(file).get("app", "sec", "key", "DEFAULT"), value);
+    }
+
+    // A value edited by hand with an unquoted comma still reads as the text it shows.
+    void handEditedList()
+    {
+        const QString file = dir_.filePath("hand.ini");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[app]\nsec\\key=one, two\n");
+        f.close();
+        QCOMPARE(AppSettings(file).get("app", "sec", "key"), QString("one, two"));
+    }
+
+    void defaultFileInUserConfig()
+    {
+        const AppSettings a;
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QVERIFY(a.file().startsWith(config + "/"));
+        AppSettings(QString()).save("app", "sec", "key", "v");
+        QCOMPARE(AppSettings().get("app", "sec", "key"), QString("v"));
+        QFile::remove(a.file());
+    }
+
+    void clipboardText()
+    {
+        Clipboard real;
+        real.setText(QStringLiteral("copied \u20AC"));
+        QCOMPARE(real.text(), QStringLiteral("copied \u20AC"));
+        MemoryClipboard mem;
+        mem.setText("m");
+        QCOMPARE(mem.text(), QString("m"));
+        QCOMPARE(real.text(), QStringLiteral("copied \u20AC"));  // the double stays apart from the real one
+    }
+};
+
+QTEST_MAIN(TestAppSettings)
+#include "tst_appsettings.moc"

@@ -1,0 +1,80 @@
+#include "platform/codec.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace platform;
+
+class TestCodec : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every byte against a reference table checked in beside the test.
+    void decodeMatchesReferenceTable()
+    {
+        QFile f(qEnvironmentVariable("TAVIX_TEST_DATA") + "/cp1252.txt");
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        int rows = 0;
+        while (!f.atEnd()) {
+            const QByteArray line = f.readLine().trimmed();
+            if (line.isEmpty() || line.startsWith('#'))
+                continue;
+            const QList<QByteArray> cols = line.split(' ');
+            QCOMPARE(cols.size(), 2);
+            bool ok1 = false, ok2 = false;
+            const int byte = cols[0].toInt(&ok1, 16);
+            const int code = cols[1].toInt(&ok2, 16);
+            QVERIFY(ok1 && ok2);
+            const QString s = cp1252::decode(QByteArray(1, char(byte)));
+            QCOMPARE(s.size(), 1);
+            QVERIFY2(s[0].unicode() == code,
+                     qPrintable(QString("byte %1 gave U+%2, want U+%3")
+                                    .arg(byte, 2, 16).arg(s[0].unicode(), 4, 16).arg(code, 4, 16)));
+            QCOMPARE(cp1252::encode(s), QByteArray(1, char(byte)));
+            ++rows;
+        }
+        QCOMPARE(rows, 256);
+    }
+
+    void allBytesRoundTrip()
+    {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
+        const QString text = cp1252::decode(all);
+        QCOMPARE(text.size(), 256);
+        QCOMPARE(cp1252::encode(text), all);
+        // Decoding is one character per byte even for the bytes of the 0x80-0x9F block.
+        QCOMPARE(cp1252::decode("\x80\x81\x9f"), QStringLiteral("\u20AC\u0081\u0178"));
+    }
+
+    void encodeUnmappable_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("plain") << QString("Hi there!") << QByteArray("Hi there!");
+        QTest::newRow("latin-1 letters") << QStringLiteral("caf\u00E9 \u00FF") << QByteArray("caf\xE9 \xFF");
+        QTest::newRow("euro and quotes") << QStringLiteral("\u20AC\u201Cx\u201D") << QByteArray("\x80\x93x\x94");
+        QTest::newRow("letter outside the page") << QStringLiteral("a\u0100b") << QByteArray("a?b");
+        QTest::newRow("CJK") << QStringLiteral("\u4E2D\u6587") << QByteArray("??");
+        // U+0080 has no byte: 0x80 is the euro sign, so writing it as 0x80 would change the text.
+        QTest::newRow("C1 control without a byte") << QStringLiteral("\u0080") << QByteArray("?");
+        QTest::newRow("undefined byte's control") << QStringLiteral("\u008D") << QByteArray("\x8D");
+        QTest::newRow("pair outside the BMP is one character")
+            << QString::fromUtf8("x\xF0\x9F\x98\x80y") << QByteArray("x?y");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?");
+        QTest::newRow("SUB itself is kept") << QString(QChar(0x1A)) << QByteArray("\x1A");
+        QTest::newRow("NUL is kept") << QString(QChar(0)) + "a" << QByteArray("\0a", 2);
+        QTest::newRow("empty") << QString() << QByteArray();
+    }
+
+    void encodeUnmappable()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(cp1252::encode(text), bytes);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCodec)
+#include "tst_codec.moc"

@@ -1,0 +1,188 @@
+#include "platform/textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace platform;
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void putBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Lowers the file size limit of this process so that writing more than `bytes` fails (EFBIG)
+// exactly as a full disk would; restores the limit and the signal on destruction.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &lim) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+}  // namespace
+
+class TestTextFile : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString path(const QString &name) const { return dir_.filePath(name); }
+
+private slots:
+    void readLines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\n") << QStringList{"one", "two"};
+        QTest::newRow("LF") << QByteArray("one\ntwo\n") << QStringList{"one", "two"};
+        QTest::newRow("lone CR") << QByteArray("one\rtwo\r") << QStringList{"one", "two"};
+        QTest::newRow("last line without break") << QByteArray("one\r\ntwo") << QStringList{"one", "two"};
+        QTest::newRow("mixed breaks") << QByteArray("a\nb\r\nc\rd") << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("empty lines kept") << QByteArray("a\r\n\r\n\nb\r\n") << QStringList{"a", "", "", "b"};
+        QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
+        QTest::newRow("only a break") << QByteArray("\r\n") << QStringList{""};
+        QTest::newRow("empty file") << QByteArray() << QStringList{};
+        QTest::newRow("code page bytes") << QByteArray("\x80 \xE9t\xE9\r\n\x93q\x94")
+                                         << QStringList{QStringLiteral("\u20AC \u00E9t\u00E9"), QStringLiteral("\u201Cq\u201D")};
+        QTest::newRow("NUL inside a line") << QByteArray("a\0b\r\n", 5) << QStringList{QString("a") + QChar(0) + "b"};
+    }
+
+    void readLines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        putBytes(path("read.txt"), bytes);
+        const auto got = textfile::readLines(path("read.txt"));
+        QVERIFY(got.has_value());
+        QCOMPARE(*got, lines);
+        // The whole text comes back byte for byte, breaks included.
+        QCOMPARE(textfile::readAll(path("read.txt")).value().size(), bytes.size());
+    }
+
+    void missingFile()
+    {
+        QVERIFY(!textfile::readLines(path("absent.txt")).has_value());
+        QVERIFY(!textfile::readAll(path("absent.txt")).has_value());
+        QVERIFY(!textfile::readLines(dir_.path()).has_value());  // a folder is no file
+    }
+
+    void writeProducesExactBytes()
+    {
+        const QString p = path("write.txt");
+        QVERIFY(textfile::writeLines(p, {"first line", QStringLiteral("\u20AC5 \u00E9"), "", QStringLiteral("\u4E2D!")}));
+        QCOMPARE(bytesOf(p), QByteArray("first line\r\n\x80" "5 \xE9\r\n\r\n?!\r\n"));
+        QCOMPARE(*textfile::readLines(p), (QStringList{"first line", QStringLiteral("\u20AC5 \u00E9"), "", "?!"}));
+
+        // A shorter rewrite leaves nothing of the longer old content behind.
+        QVERIFY(textfile::writeLines(p, {"x"}));
+        QCOMPARE(bytesOf(p), QByteArray("x\r\n"));
+        QVERIFY(textfile::writeLines(p, {}));
+        QCOMPARE(bytesOf(p), QByteArray());
+
+        QVERIFY(textfile::writeAll(p, QStringLiteral("no break \u2122")));
+        QCOMPARE(bytesOf(p), QByteArray("no break \x99"));
+        QCOMPARE(*textfile::readAll(p), QStringLiteral("no break \u2122"));
+    }
+
+    void appendCreatesThenAppends()
+    {
+        const QString p = path("append.txt");
+        QFile::remove(p);
+        QVERIFY(textfile::appendLines(p, {"a"}));
+        QVERIFY(textfile::appendLines(p, {QStringLiteral("\u00FC"), "c"}));
+        QCOMPARE(bytesOf(p), QByteArray("a\r\n\xFC\r\nc\r\n"));
+    }
+
+    void writeIntoMissingFolderFails_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::newRow("writeLines") << 0;
+        QTest::newRow("writeAll") << 1;
+        QTest::newRow("appendLines") << 2;
+    }
+
+    void writeIntoMissingFolderFails()
+    {
+        QFETCH(int, op);
+        const QString p = path("no/such/folder/file.txt");
+        QString error;
+        const bool ok = op == 0 ? textfile::writeLines(p, {"x"}, &error)
+                      : op == 1 ? textfile::writeAll(p, "x", &error)
+                                : textfile::appendLines(p, {"x"}, &error);
+        QVERIFY(!ok);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(p));
+    }
+
+    // A rewrite that fails part way (here: the file size limit, as a full disk) must leave the old
+    // file exactly as it was, report the failure and leave no temporary file behind.
+    void failedRewriteKeepsOldFile_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("writeLines") << false;
+        QTest::newRow("writeAll") << true;
+    }
+
+    void failedRewriteKeepsOldFile()
+    {
+        QFETCH(bool, whole);
+        QTemporaryDir folder;
+        const QString p = folder.filePath("keep.txt");
+        QVERIFY(textfile::writeLines(p, {"old 1", "old 2"}));
+        const QByteArray before = bytesOf(p);
+
+        QStringList big;
+        for (int i = 0; i < 20000; ++i)
+            big.append(QString("replacement line %1").arg(i));
+
+        QString error;
+        bool ok = true;
+        {
+            FileSizeLimit limit(4096);
+            QVERIFY(limit.ok());
+            ok = whole ? textfile::writeAll(p, big.join("\r\n"), &error) : textfile::writeLines(p, big, &error);
+        }
+        QVERIFY(!ok);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(bytesOf(p), before);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.txt"});
+
+        // With room again the same rewrite goes through.
+        QVERIFY(textfile::writeLines(p, big));
+        QCOMPARE(textfile::readLines(p)->size(), big.size());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextFile)
+#include "tst_textfile.moc"
