@@ -29,6 +29,8 @@ FrmMain::FrmMain(Client &c) : QWidget(nullptr, Qt::FramelessWindowHint), client(
     connect(&Timer3, &QTimer::timeout, this, &FrmMain::Timer3_Timer);
     buildLayout();
     connect(dissmissall, &QPushButton::clicked, this, &FrmMain::dissmissall_Click);
+    connectSendControls();
+    connectLifeControls();
     resetPool();
 }
 

@@ -161,6 +161,15 @@ public:
 
     QString ownAddressFromEnvironment() const;
 
+    // ==== send and reply paths (frmmain_send.cpp, frmmain_reply.cpp) ====
+    void connectSendControls();          // wires the compose box, quick buttons and lists
+    // ==== end of send and reply paths ====
+
+    // ==== start-up, quit, chrome, housekeeping, tray and update check ====
+    // (frmmain_life.cpp, frmmain_chrome.cpp, frmmain_housekeeping.cpp, frmmain_update.cpp)
+    void connectLifeControls();          // wires the chrome buttons, links and timers
+    // ==== end of start-up ... update check ====
+
 private:
     void buildLayout();
     void changePort(bool listening);

@@ -1,7 +1,9 @@
 #include "platform/appsettings.h"
 #include "platform/clipboard.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +82,7 @@ private slots:
         AppSettings(QString()).save("app", "sec", "key", "v");
         QCOMPARE(AppSettings().get("app", "sec", "key"), QString("v"));
         QFile::remove(a.file());
+        QDir().rmdir(QFileInfo(a.file()).absolutePath());
     }
 
     void clipboardText()

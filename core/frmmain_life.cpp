@@ -1,0 +1,6 @@
+// Start-up and quit of the client.
+#include "core/frmmain.h"
+
+void FrmMain::connectLifeControls()
+{
+}
