@@ -163,6 +163,38 @@ public:
 
     // ==== send and reply paths (frmmain_send.cpp, frmmain_reply.cpp) ====
     void connectSendControls();          // wires the compose box, quick buttons and lists
+    // The compose text as it goes on the wire (line breaks CR LF); setting it runs messagetext_Change.
+    QString composeText() const;
+    void setComposeText(const QString &text);
+    // Recipients.
+    void allusers_Click();
+    void Checkallusers_Click();
+    void List1_Click();
+    // Compose box. KeyDown decides before the key reaches the box: true when the key was taken
+    // (the send key runs the send and inserts nothing; the other Enter inserts a line break at the
+    // caret; F1-F12 press quick buttons 1-12), false to let the box handle it.
+    void messagetext_Change();
+    void messagetext_GotFocus();
+    bool messagetext_KeyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat = false);
+    // Quick buttons 1..12. Colours are BGR values; back colour 255 (red) makes the button send to
+    // all users. The buttons loader sets the look through setQbColors.
+    void qb_Click(int index);
+    void qb_MouseMove(int index);
+    void setQbColors(int index, int backColor, int foreColor);
+    std::array<int, 13> qbBackColor{};
+    std::array<int, 13> qbForeColor{};
+    void Command3_Click();               // Clear
+    void cuetotal_Change();              // queue gauge = 4 x the queued count, at most 100
+    void sendbtn_Click();
+    void endForwardMode();               // fwd = 0, quick buttons enabled by their captions
+    void endAwayMode();                  // away = 0, "Auto Respond Off" checked, away_Click
+    // Sends the reply that a message window handed over (txtSendMessage, temprec, tempreply and
+    // its response box). replyFailed tells the calling window that a send failure stopped the
+    // reply, so that it keeps the answer instead of closing.
+    void cmdSend_Click();
+    bool replyFailed = false;
+    // Status line, log entry and the box of a failed send, under the modal guard.
+    void reportSendFailure(const QString &text, int number);
     // ==== end of send and reply paths ====
 
     // ==== start-up, quit, chrome, housekeeping, tray and update check ====
@@ -173,7 +205,7 @@ public:
 private:
     void buildLayout();
     void changePort(bool listening);
-    void rebindReporting();
+    bool rebindReporting();
     void consume();
     void finish();
     QString senderName(const QString &senderAddress) const;

@@ -68,19 +68,19 @@ void FrmMain::getusersSafely()
     }
 }
 
-void FrmMain::rebindReporting()
+bool FrmMain::rebindReporting()
 {
     try {
         SocketBinding();
+        return true;
     } catch (const platform::SocketError &e) {
-        const int port = e.text == platform::sock::AddressInUseText
-                             ? (SckUDP->state() == platform::sock::Open ? SendPort : ListenPort)
-                             : 0;
+        const int port = SckUDP->state() == platform::sock::Open ? SendPort : ListenPort;
         statustext->setText(QStringLiteral("SCKUDP ERROR") + QString::number(e.number) + e.text);
-        if (port)
+        if (e.text == platform::sock::AddressInUseText)
             client.msgBox(QStringLiteral("Port ") + QString::number(port) + QStringLiteral(" is in use."));
         else
             client.msgBox(QStringLiteral("Error :") + e.text + QStringLiteral("\r\nError #") + QString::number(e.number));
+        return false;
     }
 }
 
@@ -110,8 +110,17 @@ void FrmMain::changePort(bool listening)
     }
     SckUDP->close();
     SckUDP1->close();
+    const int previous = port;
     port = *value;
-    rebindReporting();
+    if (!rebindReporting()) {
+        // The new port is taken: the client goes on with the ports it had, and nothing is saved.
+        port = previous;
+        try {
+            SocketBinding();
+        } catch (const platform::SocketError &) {
+        }
+        return;
+    }
     saveallsettings_Click();
 }
 

@@ -14,8 +14,6 @@
 #include <map>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace platform {
 
 namespace {
@@ -26,36 +24,6 @@ struct Node {
     std::vector<Node> keys;
     std::vector<std::pair<QString, RegValue>> values;
 };
-
-// What identifies one version of the file on disk. The file is always replaced by a rename, so
-// the inode changes with every save.
-struct Stamp {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-
-    bool operator==(const Stamp &o) const
-    {
-        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size
-               && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
-    }
-};
-
-Stamp stampOf(const QString &file)
-{
-    Stamp s;
-    struct stat st;
-    if (::stat(QFile::encodeName(file).constData(), &st) == 0) {
-        s.exists = true;
-        s.dev = st.st_dev;
-        s.ino = st.st_ino;
-        s.size = st.st_size;
-        s.mtime = st.st_mtim;
-    }
-    return s;
-}
 
 bool validRoot(quint32 root)
 {
@@ -268,7 +236,8 @@ QString entryBaseName(const QString &valueName)
 
 struct FileRegistryStore::Impl {
     std::map<quint32, Node> roots;
-    Stamp stamp;
+    bool present = false;   // the file as last read or written
+    QByteArray bytes;
 
     Node *find(quint32 root, const QStringList &parts) { return findNode(roots[root], parts); }
 };
@@ -278,23 +247,38 @@ FileRegistryStore::FileRegistryStore(const QString &file, const QString &autosta
       autostart_(autostartFolder.isEmpty() ? configHome() + QStringLiteral("/autostart") : autostartFolder),
       d_(std::make_shared<Impl>())
 {
+    refresh();
+}
+
+// The file is small, so every operation reads it again and compares it with what this instance
+// read or wrote last: a change made meanwhile by another instance (or program) is never missed,
+// whatever the file times say.
+void FileRegistryStore::refresh() const
+{
+    QFile f(file_);
+    const bool present = f.exists();
+    QByteArray bytes;
+    if (present) {
+        if (!f.open(QIODevice::ReadOnly)) {
+            qWarning("registry store: cannot read %s", qPrintable(file_));
+            return;   // keep what we have
+        }
+        bytes = f.readAll();
+    }
+    if (present == d_->present && bytes == d_->bytes)
+        return;
+    d_->present = present;
+    d_->bytes = bytes;
     load();
 }
 
 void FileRegistryStore::load() const
 {
     d_->roots.clear();
-    d_->stamp = stampOf(file_);
-    if (!d_->stamp.exists)
+    if (!d_->present || d_->bytes.trimmed().isEmpty())   // an empty file is an empty store
         return;
-    QFile f(file_);
-    if (!f.open(QIODevice::ReadOnly)) {
-        qWarning("registry store: cannot read %s", qPrintable(file_));
-        return;
-    }
     QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
-    f.close();
+    const QJsonDocument doc = QJsonDocument::fromJson(d_->bytes, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()) {
         // Keep the damaged file for inspection rather than overwrite it with the next change.
         const QString aside = file_ + QStringLiteral(".bad");
@@ -302,7 +286,8 @@ void FileRegistryStore::load() const
         QFile::rename(file_, aside);
         qWarning("registry store: %s is damaged (%s), moved to %s", qPrintable(file_),
                  qPrintable(err.errorString()), qPrintable(aside));
-        d_->stamp = stampOf(file_);
+        d_->present = false;
+        d_->bytes.clear();
         return;
     }
     for (const QJsonValue &jr : doc.object().value(QStringLiteral("roots")).toArray()) {
@@ -312,12 +297,6 @@ void FileRegistryStore::load() const
             continue;
         nodeFromJson(ro, d_->roots[quint32(root)]);
     }
-}
-
-void FileRegistryStore::refresh() const
-{
-    if (!(stampOf(file_) == d_->stamp))
-        load();
 }
 
 bool FileRegistryStore::save()
@@ -340,12 +319,13 @@ bool FileRegistryStore::save()
         qWarning("registry store: cannot write %s: %s", qPrintable(file_), qPrintable(f.errorString()));
         return false;
     }
-    f.write(QJsonDocument(top).toJson(QJsonDocument::Indented));
-    if (!f.commit()) {
+    const QByteArray bytes = QJsonDocument(top).toJson(QJsonDocument::Indented);
+    if (f.write(bytes) != bytes.size() || !f.commit()) {
         qWarning("registry store: cannot write %s: %s", qPrintable(file_), qPrintable(f.errorString()));
         return false;
     }
-    d_->stamp = stampOf(file_);
+    d_->present = true;
+    d_->bytes = bytes;
     return true;
 }
 

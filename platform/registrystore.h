@@ -80,8 +80,8 @@ private:
     QString file_, autostart_;
     std::shared_ptr<Impl> d_;   // the key trees; copies of a store share them
 
-    void load() const;
-    void refresh() const;       // reloads when another instance has rewritten the file
+    void refresh() const;       // rereads the file when it changed since this instance last saw it
+    void load() const;          // builds the key trees from the bytes refresh() read
     bool save();
     void mirror(quint32 root, const QString &path, const QString &name);
 };

@@ -67,7 +67,7 @@ bool Shell::startProgram(const QString &path, const QStringList &args)
     if (!info.isFile() || !info.isExecutable())
         return false;
     // Program and arguments go to exec() as they are: no shell ever parses them.
-    return QProcess::startDetached(info.absoluteFilePath(), args);
+    return QProcess::startDetached(info.absoluteFilePath(), args, info.absolutePath());
 }
 
 }  // namespace platform

@@ -13,14 +13,13 @@ Sound::Sound() = default;
 
 Sound::~Sound()
 {
-    delete effect_;
+    delete effect_.data();
 }
 
 void Sound::play(const QString &wavePath)
 {
     // As the classic asynchronous player: a new sound cuts the previous one short.
-    delete effect_;
-    effect_ = nullptr;
+    delete effect_.data();
 
     // QSoundEffect loads and plays through the event loop, so play() returns at once. Without a
     // file or an output device it would only warn and keep a dead effect, so those cases stop here.
@@ -32,9 +31,19 @@ void Sound::play(const QString &wavePath)
     if (QMediaDevices::audioOutputs().isEmpty())
         return;
 
-    effect_ = new QSoundEffect;
-    effect_->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
-    effect_->play();
+    auto *effect = new QSoundEffect;
+    // Once played (or found unplayable) the effect goes, so no idle output stream stays open.
+    QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
+        if (!effect->isPlaying())
+            effect->deleteLater();
+    });
+    QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
+        if (effect->status() == QSoundEffect::Error)
+            effect->deleteLater();
+    });
+    effect->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+    effect->play();
+    effect_ = effect;
 }
 
 }  // namespace platform

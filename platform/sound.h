@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +18,7 @@ public:
     virtual void play(const QString &wavePath);
 
 private:
-    QSoundEffect *effect_ = nullptr;   // the sound last started
+    QPointer<QSoundEffect> effect_;   // the sound playing now; it frees itself when done
 };
 
 class RecordingSound : public Sound {

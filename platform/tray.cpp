@@ -105,7 +105,7 @@ void SystemTrayIcon::activated(int reason)
         emit mouse(traymsg::LeftDown);
         break;
     case QSystemTrayIcon::DoubleClick:
-        emit mouse(traymsg::LeftDown); emit mouse(traymsg::LeftDoubleClick);
+        emit mouse(traymsg::LeftDoubleClick);
         break;
     case QSystemTrayIcon::Context:
         emit mouse(traymsg::RightUp);

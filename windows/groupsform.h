@@ -2,6 +2,8 @@
 // The groups window: at most ten named groups of users.
 #include <QDialog>
 #include <QListWidget>
+#include <QStringList>
+#include <array>
 
 class Client;
 
@@ -10,4 +12,7 @@ class GroupsForm : public QDialog {
 public:
     explicit GroupsForm(Client &client);
     Client &client;
+
+    // Member display names of each group slot 0..9, in the groups file's order.
+    std::array<QStringList, 10> group;
 };

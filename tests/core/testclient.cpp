@@ -2,6 +2,7 @@
 
 #include "platform/textfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -70,4 +71,27 @@ QByteArray TestClient::readBytes(const QString &relative) const
 {
     QFile f(path(relative));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TestClient::start(const QString &displayName, int listenPort, int sendPort)
+{
+    FrmMain &m = main();
+    m.friendlyname->setText(displayName.toUpper());
+    m.loadusers_Click();
+    m.ListenPort = listenPort;
+    m.SendPort = sendPort;
+    m.SocketBinding();
+}
+
+void TestClient::dispatchAll()
+{
+    FrmMain &m = main();
+    QCoreApplication::processEvents();
+    for (int guard = 0; guard < 100000 && !m.cue.isEmpty() && m.boxopen == 0; ++guard)
+        m.Timer3_Timer();
+}
+
+void TestClient::receive(const QString &datagram)
+{
+    main().cue << datagram;
 }

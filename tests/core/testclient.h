@@ -27,6 +27,12 @@ public:
     platform::FileRegistryStore *registry = nullptr;
 
     FrmMain &main() const { return *client->frmMain; }
+    // Reads the settings (display name given), binds both sockets on the default ports.
+    void start(const QString &displayName, int listenPort = 4111, int sendPort = 4112);
+    // Hands the client every datagram queued on the segment and dispatches until its queue is empty.
+    void dispatchAll();
+    // A datagram as if it had been received (appended to the queue, dispatcher not run).
+    void receive(const QString &datagram);
     QString path(const QString &relative) const;
     QString autostartFolder() const;
     void writeLines(const QString &relative, const QStringList &lines) const;   // CR LF

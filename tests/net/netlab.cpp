@@ -177,15 +177,19 @@ bool NetLab::waitUntilLinksAreUp()
 
 void NetLab::tearDown()
 {
-    for (auto &p : processes_) {
-        if (p->state() != QProcess::NotRunning) {
-            p->closeWriteChannel();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished(10000);
-            }
-        }
-    }
+    // Programs are asked to end by the end of their input, then by SIGTERM, then killed.
+    auto endAll = [this](int waitMs, auto &&how) {
+        for (auto &p : processes_)
+            if (p->state() != QProcess::NotRunning)
+                how(*p);
+        const QDeadlineTimer deadline(waitMs);
+        for (auto &p : processes_)
+            if (p->state() != QProcess::NotRunning)
+                p->waitForFinished(int(qMax<qint64>(1, deadline.remainingTime())));
+    };
+    endAll(1000, [](QProcess &p) { p.closeWriteChannel(); });
+    endAll(3000, [](QProcess &p) { p.terminate(); });
+    endAll(10000, [](QProcess &p) { p.kill(); });
     processes_.clear();
     // Deleting a namespace takes its links and the bridge with it.
     for (auto it = created_.crbegin(); it != created_.crend(); ++it)

@@ -14,6 +14,7 @@
 //   take ID                      data FROM HEX | none
 //   takeall ID                   data FROM HEX lines, then end N
 //   errors ID                    ok COUNT   (asynchronous error signals)
+//   reset ID                     ok         (forgets the arrivals counted so far)
 //   quit (or end of input)
 #include "platform/codec.h"
 #include "platform/udpsocket.h"
@@ -81,7 +82,8 @@ int main(int argc, char **argv)
             continue;
         }
         if (cmd == "new") {
-            auto *s = new Socket{network.createUdpSocket()};
+            auto *s = new Socket;
+            s->socket = network.createUdpSocket();
             UdpSocket *socket = s->socket.get();
             QObject::connect(socket, &UdpSocket::dataArrival, socket, [s](int bytes) {
                 if (s->arrivals++ == 0)
@@ -164,6 +166,11 @@ int main(int argc, char **argv)
                     answer(QStringLiteral("end %1").arg(n));
                 else if (n == 0)
                     answer("none");
+            } else if (cmd == "reset") {
+                s->arrivals = 0;
+                s->pendingAtFirst = -1;
+                s->sizes.clear();
+                answer("ok");
             } else if (cmd == "errors") {
                 answer(QStringLiteral("ok %1").arg(s->errors));
             } else {

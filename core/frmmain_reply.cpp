@@ -1,0 +1,136 @@
+// The reply path: a message window hands its answer over in fields and the main window sends it.
+#include "core/frmmain.h"
+
+#include "common/datetimeformat.h"
+#include "core/client.h"
+#include "core/errors.h"
+#include "core/logline.h"
+#include "core/module1.h"
+#include "platform/udpsocket.h"
+#include "windows/groupsform.h"
+#include "windows/historyform.h"
+#include "windows/popupform.h"
+#include "windows/settingsform.h"
+
+namespace {
+
+const QString UnknownAddress = QStringLiteral("[---]");
+
+// The first message window whose response box names a recipient: the recall window first, then
+// windows 1 to 9, then window 0. Null when none does.
+PopupForm *answeringWindow(Client &c)
+{
+    if (!c.popuplast->response.isEmpty())
+        return c.popuplast.get();
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0})
+        if (!c.popup[n]->response.isEmpty())
+            return c.popup[n].get();
+    return nullptr;
+}
+
+}  // namespace
+
+void FrmMain::cmdSend_Click()
+{
+    replyFailed = false;
+    endAwayMode();
+    user = ownAddressFromEnvironment();
+    if (txtSendMessage.isEmpty()) {
+        if (client.settings->resetports->value() == 1)
+            Command6_Click();
+        return;
+    }
+
+    // What a failed send restores, so that the answer can be sent again.
+    const QString handedOver = txtSendMessage;
+    const int allBefore = Checkallusers->value();
+
+    const auto addRepliedRow = [&](const QString &name) {
+        const QDateTime now = client.now();
+        // The answered thread splits at its first "> ": the head keeps the sender's name and ">".
+        // A thread without one (a group message carries no name) is all text.
+        const int found = int(temprec.indexOf(QStringLiteral("> ")));
+        const QString head = found < 0 ? QString() : temprec.left(found + 1);
+        const QString rest = found < 0 ? temprec : temprec.mid(found + 2);
+        client.historyfrm->addRow({common::historyKey(now), common::historyDate(now), QStringLiteral("Replied to"),
+                                   name, head, rest, name, tempreply, QString(),
+                                   name + QStringLiteral(" Msg ") + common::clockTime(now.time())});
+    };
+
+    QString failureText;
+    int failureNumber = 0;
+    try {
+        QString name;
+        QString address;
+        if (PopupForm *w = answeringWindow(client)) {
+            name = w->response;
+            if (w != client.popuplast.get())
+                w->response.clear();
+            address = name;
+            Module1::ResolveUser(client, address);
+        } else if (SSTab1->currentIndex() == 1) {
+            const QListWidgetItem *item = List1->currentItem();
+            const QString entry = item ? item->text() : QString();
+            const QChar last = entry.isEmpty() ? QChar() : entry.back();
+            if (last < QLatin1Char('0') || last > QLatin1Char('9'))
+                return;
+            const QString group = entry.left(qMax(0, int(entry.size()) - 31));
+            for (const QString &member : client.groups->group[last.digitValue()]) {
+                QString to = member.toUpper();
+                Module1::ResolveUser(client, to);
+                if (to != UnknownAddress)
+                    send(user + to + txtSendMessage);
+            }
+            addLog(LogLine::message(client.now(), QStringLiteral("Msg to   "), group.toUpper(), txtSendMessage));
+            addRepliedRow(group);
+            txtSendMessage.clear();
+            cleanlog_Click();
+            return;
+        } else if (Checkallusers->value() == 1) {
+            Checkallusers->setValue(0);
+            allusers->setEnabled(true);
+            name = QStringLiteral("ALL");
+            address = QStringLiteral("[ALL]");
+            txtSendMessage = QStringLiteral("To All (from ") + friendlyname->text() + QStringLiteral("):\r\n") +
+                             txtSendMessage;
+        } else {
+            name = allusers->currentItem() ? allusers->currentItem()->text() : QString();
+            address = name;
+            Module1::ResolveUser(client, address);
+        }
+
+        if (address == UnknownAddress) {
+            boxopen = 1;
+            client.msgBox(QStringLiteral("User: ") + name + QStringLiteral(" could not be found"));
+            closeModalGuard();
+            return;
+        }
+
+        send(user + address + txtSendMessage);
+        addLog(LogLine::message(client.now(), QStringLiteral("Msg to   "), name.toUpper(), txtSendMessage));
+        addRepliedRow(name);
+        statustext->setText(QStringLiteral("Message sent to ") + name);
+        txtSendMessage.clear();
+        if (client.settings->resetports->value() == 1)
+            Command6_Click();
+        return;
+    } catch (const platform::SocketError &e) {
+        failureText = e.text;
+        failureNumber = e.number;
+    } catch (const ClientError &e) {
+        failureText = e.text;
+        failureNumber = e.number;
+    } catch (const std::exception &e) {
+        failureText = QString::fromLocal8Bit(e.what());
+    }
+
+    // A reply that did not go out keeps its text for the calling window; one that went out but
+    // failed afterwards (the socket reset) is not offered again.
+    if (!txtSendMessage.isEmpty()) {
+        replyFailed = true;
+        txtSendMessage = handedOver;
+        Checkallusers->setValue(allBefore);
+    }
+    if (failureText != platform::sock::AddressInUseText)
+        reportSendFailure(failureText, failureNumber);
+}
