@@ -200,6 +200,75 @@ public:
     // ==== start-up, quit, chrome, housekeeping, tray and update check ====
     // (frmmain_life.cpp, frmmain_chrome.cpp, frmmain_housekeeping.cpp, frmmain_update.cpp)
     void connectLifeControls();          // wires the chrome buttons, links and timers
+
+    // -- start-up and quit (frmmain_life.cpp)
+    QString BindStage;                   // the socket being bound: "DiscoveryPort" / "DiscoveryPort1"
+    bool historyLoaded = false;          // hist.dat was read in this run, so saving it loses nothing
+    bool startupEndedEarly = false;      // start-up stopped at "No route to host."
+    void Form_Load();
+    void WriteDefaultSettings();
+    bool startedHidden() const;          // the whole command line is "/m", any case
+    void spotx_Click();
+    void quitSteps();                    // the quit itself: every step runs, whatever fails before it
+    void loadHistory();
+    void saveHistoryIfLoaded();
+    void sessionEnd();                   // the desktop session ends (log off, shutdown, SIGTERM)
+    // "Error :" + text + CR LF + "Error #" + number, under the ModalGuard.
+    void showGeneralError(int number, const QString &text);
+
+    // -- chrome (frmmain_chrome.cpp); positions in twips
+    QLabel *Label3 = nullptr;            // link to the maker's second page
+    QLabel *Label4 = nullptr;            // link to the product home page
+    int screenWidthTwips() const;
+    int screenHeightTwips() const;
+    void Form_MouseDown(Qt::MouseButton button);   // a press on the background
+    void dragDocking();                  // docking rule after a press on the background
+    void startupDocking();               // docking rule of the start-up
+    void spotmin_Click();
+    void spotmenu_Click();
+    void GlyphButton1_Click();
+    void GlyphButton2_Click();
+    void GlyphButton3_Click();
+    void GlyphButton4_Click();
+    void GlyphButton5_Click();
+    void GlyphButton6_Click();
+    void helpbtn_Click();
+    void Label3_Click();
+    void Label4_Click();
+    void Label5_Click();
+    void soundtest_Click();
+    void showFromTray();                 // normal state, shown, minimized = "no"
+    // Web addresses, kept in the per-user application settings (empty by default).
+    static constexpr const char *OnlineHelpAddressKey = "OnlineHelpAddress";
+    static constexpr const char *HomePageAddressKey = "HomePageAddress";
+    static constexpr const char *MakerPageAddressKey = "MakerPageAddress";
+    static constexpr const char *VersionPageAddressKey = "VersionPageAddress";
+    static constexpr const char *WhatsNewPageAddressKey = "WhatsNewPageAddress";
+    static constexpr const char *SetupAddressKey = "SetupAddress";
+    QString addressSetting(const char *key) const;
+
+    // -- housekeeping (frmmain_housekeeping.cpp)
+    void Timer1_Timer();
+    static QString socketStateText(int state);
+
+    // -- update check (frmmain_update.cpp)
+    static inline const QString UnableToConnect = QStringLiteral("Unable to Connect/err0");
+    int downloadTimeoutMs = 20000;       // per page
+    void updates_Click();
+    QString GetLatestVersion();
+    // Fetches one address into memory (never into a shared temporary folder); true on success.
+    bool DownloadFile(const QString &address, QByteArray *page);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+public:
+    QPoint dragOffset_;                  // where the background was grabbed, while dragging
+    bool dragging_ = false;
     // ==== end of start-up ... update check ====
 
 private:

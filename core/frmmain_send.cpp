@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QTextCursor>
+#include <utility>
 
 namespace {
 

@@ -33,7 +33,7 @@ constexpr int kMaxDatagramsPerEvent = 100000;
 // How long a send waits for room in a full send buffer before it gives up.
 constexpr int kSendWaitMs = 5000;
 
-// Winsock's number for an errno value (Winsock numbers are 10000 + the BSD errno).
+// The Windows socket error number for an errno value (10000 + the BSD errno).
 int winsockNumber(int err)
 {
     switch (err) {
