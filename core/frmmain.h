@@ -217,6 +217,7 @@ public:
     void showGeneralError(int number, const QString &text);
 
     // -- chrome (frmmain_chrome.cpp); positions in twips
+    void connectChrome();                // the link labels and the banner take clicks
     QLabel *Label3 = nullptr;            // link to the maker's second page
     QLabel *Label4 = nullptr;            // link to the product home page
     int screenWidthTwips() const;

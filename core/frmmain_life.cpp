@@ -1,6 +1,374 @@
-// Start-up and quit of the client.
+// Start-up and quit of the client, and what the other ways of ending it keep.
 #include "core/frmmain.h"
+
+#include "common/settingskey.h"
+#include "common/version.h"
+#include "core/client.h"
+#include "core/errors.h"
+#include "core/loading.h"
+#include "core/logline.h"
+#include "core/menuform.h"
+#include "core/stepfailure.h"
+#include "platform/textfile.h"
+#include "platform/udpsocket.h"
+#include "windows/groupsform.h"
+#include "windows/historyform.h"
+#include "windows/logform.h"
+#include "windows/settingsform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString DiscoveryPort = QStringLiteral("DiscoveryPort");
+const QString DiscoveryPort1 = QStringLiteral("DiscoveryPort1");
+
+QString keyLine(const char *key, const QString &value)
+{
+    return common::settingsKeyLine(QString::fromLatin1(key), value);
+}
+
+}  // namespace
 
 void FrmMain::connectLifeControls()
 {
+    connect(&Timer1, &QTimer::timeout, this, &FrmMain::Timer1_Timer);
+    connect(GlyphButton1, &QPushButton::clicked, this, &FrmMain::GlyphButton1_Click);
+    connect(GlyphButton2, &QPushButton::clicked, this, &FrmMain::GlyphButton2_Click);
+    connect(GlyphButton3, &QPushButton::clicked, this, &FrmMain::GlyphButton3_Click);
+    connect(GlyphButton4, &QPushButton::clicked, this, &FrmMain::GlyphButton4_Click);
+    connect(GlyphButton5, &QPushButton::clicked, this, &FrmMain::GlyphButton5_Click);
+    connect(GlyphButton6, &QPushButton::clicked, this, &FrmMain::GlyphButton6_Click);
+    connectChrome();
+}
+
+bool FrmMain::startedHidden() const
+{
+    return client.commandLine.toLower() == QLatin1String("/m");
+}
+
+void FrmMain::showGeneralError(int number, const QString &text)
+{
+    boxopen = 1;
+    client.msgBox(QStringLiteral("Error :") + text + QStringLiteral("\r\nError #") + QString::number(number));
+    closeModalGuard();
+}
+
+void FrmMain::Form_Load()
+{
+    LoadingForm &splash = *client.loading;
+    MenuForm &tray = *client.menuform;
+
+    // The steps before the binding have no handling of their own: a failing one (a read-only
+    // program folder, a locked file) is reported and start-up goes on with the next.
+    auto early = [this](auto &&step) {
+        if (const auto failure = tryStep(step))
+            showGeneralError(failure->number, failure->text);
+    };
+
+    setFixedSize(twipsToPx(FormWidth), twipsToPx(FormHeight));
+    QWidget::update();
+    MaxMessageLength = 970;
+    Label1->setText(QStringLiteral("Tavix Instant Messaging "));
+    splash.setProgress(20);
+
+    resetPool();
+    popupcount();
+
+    Label5->hide();
+    Frame2->hide();
+
+    early([&] { client.settings->loadbuttons_Click(); });
+    SSTab1->setCurrentIndex(0);
+    client.settings->SSTab1->setCurrentIndex(0);
+
+    early([&] {
+        const QString logs = client.path(QStringLiteral("logs"));
+        if (!QFileInfo(logs).isDir() && !QDir().mkpath(logs))
+            throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot create ") + logs);
+    });
+
+    if (!QFile::exists(client.path(QStringLiteral("settings.txt"))))
+        early([&] { WriteDefaultSettings(); });
+
+    splash.setProgress(50);
+
+    // The running log of a run that did not quit normally comes back behind a marker entry, one
+    // entry per line. The file goes only once it has been read.
+    early([&] {
+        const QString temp = client.path(QStringLiteral("logs/logtemp.txt"));
+        if (!QFile::exists(temp))
+            return;
+        const std::optional<QStringList> lines = platform::textfile::readLines(temp);
+        if (!lines)
+            throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + temp);
+        addLog(LogLine::event(client.now(), QStringLiteral("Tavix IM shutdown correctly.")));
+        for (const QString &line : *lines)
+            addLog(line);
+        QFile::remove(temp);
+    });
+
+    splash.setProgress(55);
+    early([&] { loadusers_Click(); });
+
+    // An autostart shortcut of old versions gives way to the start-with-login preference.
+    early([&] {
+        const QString shortcut =
+            client.p.env.userProfile() + QStringLiteral("/Start Menu/Programs/Startup/Tavix IM.lnk");
+        if (QFile::exists(shortcut) && QFile::remove(shortcut))
+            client.settings->autostartup->setValue(1);
+    });
+
+    splash.setProgress(60);
+    early([&] { client.groups->loadgroups_Click(); });
+    splash.setProgress(70);
+
+    // From here on a failure goes to the start-up handler. It gives true when start-up goes on with
+    // the next step.
+    auto handler = [&](const StepFailure &failure) {
+        show();
+        splash.hide();
+        if (failure.text == platform::sock::AddressInUseText &&
+            (BindStage == DiscoveryPort || BindStage == DiscoveryPort1)) {
+            boxopen = 1;
+            Timer1.stop();
+            if (!startedHidden()) {
+                const int port = BindStage == DiscoveryPort ? SckUDP->localPort : SckUDP1->localPort;
+                client.msgBox(QStringLiteral("Port ") + QString::number(port) + QStringLiteral(" is in use."));
+            }
+            closeModalGuard();
+            tray.unloadmecommand_Click();
+            tray.endProgram();
+            return false;
+        }
+        if (failure.text == platform::sock::NoRouteText) {
+            statustext->setText(QStringLiteral("Network Error"));
+            Timer1.start();
+            addLog(LogLine::note(client.now(), QStringLiteral("Network Error ") + failure.text));
+            tryStep([&] { cleanlog_Click(); });
+            boxopen = 1;
+            Timer1.stop();
+            if (!startedHidden())
+                client.msgBox(QStringLiteral("No Network Connection."));
+            closeModalGuard();
+            Timer1.start();
+            startupEndedEarly = true;
+            // The stored history is read on this path as well, so that a later save keeps its rows.
+            tryStep([&] { loadHistory(); });
+            return false;
+        }
+        return true;
+    };
+    auto run = [&](auto &&step) {
+        const auto failure = tryStep(step);
+        return !failure || handler(*failure);
+    };
+    // Discovery under the ModalGuard; the guard is closed also when the send fails, so that the
+    // dispatcher is never left stopped.
+    auto discovery = [&] {
+        boxopen = 1;
+        try {
+            getusers_Click();
+        } catch (...) {
+            closeModalGuard();
+            throw;
+        }
+        closeModalGuard();
+    };
+
+    if (!run([&] {
+            BindStage = DiscoveryPort;
+            bindListening();
+        }))
+        return;
+    splash.setProgress(80);
+    if (!run([&] {
+            BindStage = DiscoveryPort1;
+            bindSending();
+        }))
+        return;
+    splash.setProgress(90);
+    splash.setProgress(95);
+    splash.setProgress(100);
+
+    if (!run([&] {
+            addLog(LogLine::event(client.now(), QStringLiteral("Tavix IM.")));
+            cleanlog_Click();
+        }))
+        return;
+    if (!run([&] {
+            splash.hide();
+            splash.show();
+        }))
+        return;
+    if (!run(discovery))
+        return;
+    if (allusers->count() == 0 && !run(discovery))
+        return;
+    if (!run([&] { loadHistory(); }))
+        return;
+    if (!run([&] { startupDocking(); }))
+        return;
+    if (!run([&] {
+            usercount = QStringLiteral("0");
+            Timer1.start();
+            if (!cue.isEmpty())
+                enableTimer3();
+        }))
+        return;
+    if (!run([&] { splash.hide(); }))
+        return;
+    run([&] {
+        if (client.settings->startminimized->value() == 1) {
+            spotmin_Click();
+            setWindowState(Qt::WindowMinimized);
+            hide();
+        } else {
+            show();
+        }
+    });
+}
+
+void FrmMain::WriteDefaultSettings()
+{
+    LoadingForm &splash = *client.loading;
+    const platform::Environment &env = client.p.env;
+    splash.setProgress(30);
+
+    boxopen = 1;
+    const QString answer = client.inputBox(QStringLiteral("Please enter your name:\r\n"),
+                                           QStringLiteral("Tavix Instant Messaging Setup"), env.userName());
+    closeModalGuard();
+    friendlyname->setText(answer.toUpper());
+    if (myname.isEmpty())
+        myname = (env.computerName() + QStringLiteral("\\") + env.userName()).toUpper();
+    user = (QStringLiteral("[") + myname + QStringLiteral("]")).toUpper();
+
+    splash.setProgress(40);
+    setTop((screenHeightTwips() - FormHeight) / 2);
+    setLeft((screenWidthTwips() - FormWidth) / 2);
+
+    const QStringList lines = {
+        common::settingsHeaderLine(),
+        keyLine("MY NAME", friendlyname->text()),
+        keyLine("LISTENINGPORT", QStringLiteral("4111")),
+        keyLine("SENDINGPORT", QStringLiteral("4112")),
+        keyLine("PLAYSOUND", QStringLiteral("1")),
+        keyLine("REPLYTOALL", QStringLiteral("0")),
+        keyLine("SHOWOWN", QStringLiteral("0")),
+        keyLine("AUTORESPONSEALLOW", QStringLiteral("0")),
+        keyLine("SHOWMEINLIST", QStringLiteral("1")),
+        keyLine("STARTWITHWINDOWS", QStringLiteral("1")),
+        keyLine("MINIMIZEONSTART", QStringLiteral("0")),
+        keyLine("KEEPINFRONT", QStringLiteral("0")),
+        keyLine("AUTORESPONSEMSG", QStringLiteral("I'm away from my desk")),
+        keyLine("AUTORESPONSEMSG1", QStringLiteral("I'm out of the office")),
+        keyLine("AUTORESPONSEMSG2", QStringLiteral("I'm in a meeting")),
+        keyLine("AUTORESPONSEMSG3", QString()),
+        keyLine("AUTORESPONSEFORWARD", QStringLiteral("1")),
+        keyLine("MESSAGEFONTSIZE", QStringLiteral("10")),
+        keyLine("USERLISTFONT", QStringLiteral("0")),
+        keyLine("USEWATCHDOG", QStringLiteral("1")),
+        keyLine("STARTCLEARUSERCACHE", QStringLiteral("0")),
+        keyLine("RESETPORTS", QStringLiteral("0")),
+        keyLine("ENTERSEND", QStringLiteral("0")),
+        keyLine("HIDEENTERSENDTIP", QStringLiteral("0")),
+        keyLine("WAVEFILE", client.path(QStringLiteral("tavix.wav"))),
+        keyLine("WINPOSX", QString::number(Left())),
+        keyLine("WINPOSY", QString::number(Top())),
+        keyLine("AUTOCHECKUSERS", QStringLiteral("0")),
+        QString(),
+    };
+    QString error;
+    if (!platform::textfile::writeLines(client.path(QStringLiteral("settings.txt")), lines, &error))
+        throw ClientError(errnum::PathFileAccess, error);
+}
+
+void FrmMain::loadHistory()
+{
+    client.historyfrm->loadbtn_Click();
+    historyLoaded = true;
+}
+
+void FrmMain::saveHistoryIfLoaded()
+{
+    // Without the stored rows in the list a save would replace them with this run's rows alone.
+    if (historyLoaded)
+        client.historyfrm->Savebtn_Click();
+}
+
+void FrmMain::spotx_Click()
+{
+    boxopen = 1;
+    const int answer = client.msgBox(
+        QStringLiteral("Do you want Tavix IM to continue running in the background?\r\n\r\n"
+                       "  Yes - Minimize to Tray (run in background)\r\n   No - Terminate"),
+        platform::YesNoCancel, platform::Question, QStringLiteral("Exit Tavix Instant Messaging"));
+    closeModalGuard();
+    if (client.menuform->ended)
+        return;
+    if (answer == platform::Yes) {
+        minimized = QStringLiteral("yes");
+        setWindowState(Qt::WindowMinimized);
+        hide();
+        return;
+    }
+    if (answer == platform::No)
+        quitSteps();
+}
+
+void FrmMain::quitSteps()
+{
+    MenuForm &tray = *client.menuform;
+    LogForm &log = *client.log;
+    // Each step runs whatever failed before it, so that the sockets are closed, the history saved
+    // and the icon removed even when, say, the sign-off cannot be sent.
+    auto step = [](const char *what, auto &&f) {
+        if (const auto failure = tryStep(f))
+            qWarning("Quit: %s failed: %s (%d)", what, qPrintable(failure->text), failure->number);
+    };
+
+    step("saving users and settings", [&] { saveusers_Click(); });
+    step("closing the log", [&] { addLog(LogLine::event(client.now(), QStringLiteral("Tavix IM Closed."))); });
+    bool archived = false;
+    step("archiving the log", [&] {
+        QString error;
+        if (!archiveLog(&error))
+            throw ClientError(errnum::PathFileAccess, error);
+        archived = true;
+    });
+    step("emptying the running log", [&] {
+        const QString temp = client.path(QStringLiteral("logs/logtemp.txt"));
+        if (archived) {
+            log.clear();
+            if (QFile::exists(temp))
+                QFile::remove(temp);
+        } else {
+            // Not archived: the entries stay in the running log, carried over at the next start.
+            QString error;
+            if (!platform::textfile::writeLines(temp, log.entries(), &error))
+                throw ClientError(errnum::PathFileAccess, error);
+        }
+    });
+    step("signing off", [&] { send(QStringLiteral("-**") + user + QStringLiteral("=") + friendlyname->text()); });
+    step("closing the listening socket", [&] { SckUDP->close(); });
+    step("closing the sending socket", [&] { SckUDP1->close(); });
+    step("saving the history", [&] { saveHistoryIfLoaded(); });
+    tray.unloadmecommand_Click();
+    tray.endProgram();
+}
+
+void FrmMain::sessionEnd()
+{
+    MenuForm &tray = *client.menuform;
+    if (tray.ended)
+        return;
+    // The running log is already on disk (flushed after every entry) and comes back at the next
+    // start; the history is kept here.
+    if (const auto failure = tryStep([&] { saveHistoryIfLoaded(); }))
+        qWarning("Session end: saving the history failed: %s", qPrintable(failure->text));
+    tray.unloadmecommand_Click();
+    tray.endProgram();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The splash window shown while the client starts.
+// The splash window shown while the client starts; its progress value 15 marks the end of start-up.
 #include <QLabel>
 #include <QProgressBar>
 #include <QWidget>
@@ -12,6 +12,7 @@ public:
     explicit LoadingForm(Client &client);
     Client &client;
     QProgressBar *ProgressBar1;
+    void Form_Load();   // progress 0
     int progress() const { return ProgressBar1->value(); }
     void setProgress(int v) { ProgressBar1->setValue(v); }
 };

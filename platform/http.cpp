@@ -18,10 +18,21 @@ void initCurl()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct Body {
+    QByteArray bytes;
+    qint64 limit = 0;
+    bool tooLarge = false;
+};
+
 size_t appendBody(char *data, size_t size, size_t count, void *userData)
 {
-    auto *body = static_cast<QByteArray *>(userData);
-    body->append(data, qsizetype(size * count));
+    auto *body = static_cast<Body *>(userData);
+    const qint64 n = qint64(size * count);
+    if (body->bytes.size() + n > body->limit) {
+        body->tooLarge = true;
+        return 0;   // makes curl stop with a write error
+    }
+    body->bytes.append(data, qsizetype(n));
     return size * count;
 }
 
@@ -65,7 +76,8 @@ std::optional<QByteArray> Http::get(const QString &url, int timeoutMs, QString *
     if (headers)
         curl_slist_append(headers.get(), "Pragma: no-cache");
 
-    QByteArray body;
+    Body body;
+    body.limit = maxBodyBytes;
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray encoded = parsed.toEncoded();
 
@@ -85,11 +97,16 @@ std::optional<QByteArray> Http::get(const QString &url, int timeoutMs, QString *
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Tavix");
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &appendBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBodyBytes));   // a declared length
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
 
     // Blocks this thread until the transfer ends; the event loop does not run meanwhile.
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
+        if (body.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+            setError(error, QStringLiteral("The answer is larger than %1 bytes").arg(maxBodyBytes));
+            return std::nullopt;
+        }
         const QString text = errorText[0] ? QString::fromLocal8Bit(errorText)
                                           : QString::fromLatin1(curl_easy_strerror(rc));
         setError(error, text);
@@ -101,7 +118,7 @@ std::optional<QByteArray> Http::get(const QString &url, int timeoutMs, QString *
         setError(error, QStringLiteral("HTTP status %1").arg(status));
         return std::nullopt;
     }
-    return body;
+    return body.bytes;
 }
 
 bool Http::downloadToFile(const QString &url, const QString &path, int timeoutMs, QString *error)

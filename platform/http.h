@@ -16,6 +16,9 @@ public:
     virtual std::optional<QByteArray> get(const QString &url, int timeoutMs = 30000, QString *error = nullptr);
     // Writes the body to `path` (atomically); false and *error on failure.
     bool downloadToFile(const QString &url, const QString &path, int timeoutMs = 30000, QString *error = nullptr);
+
+    // A longer answer fails rather than filling the memory (the pages fetched are small texts).
+    qint64 maxBodyBytes = qint64(64) << 20;
 };
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 #include "platform/shell.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>

@@ -1,49 +1,88 @@
 #include "platform/sound.h"
 
-#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace platform {
+
+namespace {
+
+struct Player {
+    QString program;
+    QStringList args;
+};
+
+// PulseAudio (and PipeWire's Pulse service), PipeWire, then plain ALSA.
+Player desktopPlayer()
+{
+    const struct { const char *name; QStringList args; } candidates[] = {
+        {"paplay", {}},
+        {"pw-play", {}},
+        {"aplay", {QStringLiteral("-q")}},
+    };
+    for (const auto &c : candidates) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(c.name));
+        if (!found.isEmpty())
+            return {found, c.args};
+    }
+    return {};
+}
+
+void stop(QProcess *process)
+{
+    if (process && process->state() != QProcess::NotRunning)
+        process->kill();   // reaped and freed through its finished() signal
+}
+
+}  // namespace
 
 Sound::Sound() = default;
 
 Sound::~Sound()
 {
-    delete effect_.data();
+    stop(playing_.data());
+}
+
+void Sound::setPlayer(const QString &program, const QStringList &args)
+{
+    player_ = program;
+    playerArgs_ = args;
 }
 
 void Sound::play(const QString &wavePath)
 {
     // As the classic asynchronous player: a new sound cuts the previous one short.
-    delete effect_.data();
+    stop(playing_.data());
+    playing_ = nullptr;
 
-    // QSoundEffect loads and plays through the event loop, so play() returns at once. Without a
-    // file or an output device it would only warn and keep a dead effect, so those cases stop here.
     if (!QCoreApplication::instance())
-        return;
+        return;   // the player process is reaped through the event loop
     const QFileInfo info(wavePath);
-    if (wavePath.isEmpty() || !info.isFile() || !info.isReadable())
+    if (wavePath.isEmpty() || !info.isFile())
         return;
-    if (QMediaDevices::audioOutputs().isEmpty())
-        return;
+    Player player{player_, playerArgs_};
+    if (player.program.isEmpty())
+        player = desktopPlayer();
+    if (player.program.isEmpty())
+        return;   // no player installed: silence
 
-    auto *effect = new QSoundEffect;
-    // Once played (or found unplayable) the effect goes, so no idle output stream stays open.
-    QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
-        if (!effect->isPlaying())
-            effect->deleteLater();
+    // The path is one argument of its own; no shell is involved. Nothing waits for the player:
+    // start() only forks, and the process object goes once the player ends or fails to start.
+    auto *process = new QProcess;
+    process->setProgram(player.program);
+    process->setArguments(player.args + QStringList{info.absoluteFilePath()});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            process->deleteLater();
     });
-    QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
-        if (effect->status() == QSoundEffect::Error)
-            effect->deleteLater();
-    });
-    effect->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
-    effect->play();
-    effect_ = effect;
+    process->start();
+    playing_ = process;
 }
 
 }  // namespace platform

@@ -3,12 +3,15 @@
 #include <QString>
 #include <QStringList>
 
-class QSoundEffect;
+class QProcess;
 
 namespace platform {
 
 // Plays a wave file without blocking; where there is no audio device or no such file, nothing
 // happens and nothing fails. A new sound stops the one still playing.
+//
+// The file is played by the desktop's command-line player in a process of its own, so a file the
+// player cannot read, a sound server that hangs or a missing device never stalls the program.
 class Sound {
 public:
     Sound();
@@ -17,8 +20,14 @@ public:
     Sound &operator=(const Sound &) = delete;
     virtual void play(const QString &wavePath);
 
+    // The player: a program started with `args` and then the file's full path. Unset (the
+    // default): the first of paplay, pw-play and aplay found in PATH.
+    void setPlayer(const QString &program, const QStringList &args = {});
+
 private:
-    QPointer<QSoundEffect> effect_;   // the sound playing now; it frees itself when done
+    QString player_;
+    QStringList playerArgs_;
+    QPointer<QProcess> playing_;   // frees itself when the player ends
 };
 
 class RecordingSound : public Sound {

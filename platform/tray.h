@@ -64,7 +64,7 @@ private:
     QString tip_;
     bool wanted_ = false;     // added by the program (shown once a notification area exists)
     bool available_ = false;
-    bool started_ = false;    // availability read once (trayAvailable() is virtual: not in the constructor)
+    bool started_ = false;    // first look taken (not in the constructor: trayAvailable() is virtual)
 };
 
 // Test double: keeps the state; tests emit mouse() and taskbarCreated() themselves.

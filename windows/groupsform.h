@@ -15,4 +15,7 @@ public:
 
     // Member display names of each group slot 0..9, in the groups file's order.
     std::array<QStringList, 10> group;
+
+    // Reads groups.txt into the window and the main window's groups list.
+    void loadgroups_Click();
 };

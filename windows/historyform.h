@@ -26,4 +26,10 @@ public:
 
     void setMessageFontSize(int points);
     void selectit();
+
+    // hist.dat beside the program: a count line, the options line (ontop, minmain, anchor), one
+    // line of ten quoted fields per row, oldest first, then "--END--".
+    int ontop = 0;
+    void loadbtn_Click();        // reads hist.dat when it exists; throws ClientError when unreadable
+    void Savebtn_Click();        // rewrites hist.dat; an empty list leaves the file as it is
 };

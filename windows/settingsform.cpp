@@ -109,3 +109,9 @@ void SettingsForm::setWavefile(const QString &path)
         return;
     wavefile = path;
 }
+
+void SettingsForm::loadbuttons_Click()
+{
+    // The buttons file and its defaults come with the quick-message buttons; start-up only makes
+    // the call at its place.
+}

@@ -44,4 +44,7 @@ public:
     void soundon_Click();
     void ar3temp_Change();
     void changed() { acchanged = 1; }
+
+    // Reads buttons.txt into the quick buttons of the main window and the message windows.
+    void loadbuttons_Click();
 };

@@ -272,6 +272,12 @@ NetPeer::NetPeer(NetLab &lab, const QString &ns)
     process_ = lab.start(ns, program());
 }
 
+NetPeer::NetPeer(NetLab &lab, const QString &ns, const QString &program, const QStringList &args,
+                 const QProcessEnvironment &env)
+{
+    process_ = lab.start(ns, program, args, env);
+}
+
 QString NetPeer::program()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/tavix_netpeer");

@@ -90,6 +90,9 @@ private:
 class NetPeer {
 public:
     NetPeer(NetLab &lab, const QString &ns);
+    // Any program that speaks one command a line, e.g. the client driver.
+    NetPeer(NetLab &lab, const QString &ns, const QString &program, const QStringList &args,
+            const QProcessEnvironment &env);
     bool running() const;
     // Sends a command and returns its answer line ("" when the peer did not answer in time).
     QString call(const QString &command, int timeoutMs = 30000);

@@ -203,6 +203,36 @@ private slots:
         QVERIFY(!error.isEmpty());
     }
 
+    void sizeLimit_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("ok");
+
+        const qint64 binary = binaryBody().size(), big = bigBody().size();
+        QTest::newRow("declared length at the limit") << "/binary" << binary << true;
+        QTest::newRow("declared length over the limit") << "/binary" << binary - 1 << false;
+        QTest::newRow("chunked at the limit") << "/big" << big << true;
+        QTest::newRow("chunked over the limit") << "/big" << big - 1 << false;
+        QTest::newRow("chunked far over the limit") << "/big" << qint64(1000) << false;
+    }
+
+    void sizeLimit()
+    {
+        QFETCH(QString, path);
+        QFETCH(qint64, limit);
+        QFETCH(bool, ok);
+        Http http;
+        http.maxBodyBytes = limit;
+        QString error;
+        const std::optional<QByteArray> got = http.get(url(path), 10000, &error);
+        QCOMPARE(got.has_value(), ok);
+        if (ok)
+            QCOMPARE(got->size(), limit);
+        else
+            QVERIFY2(error.contains("larger"), qPrintable(error));
+    }
+
     void refusesOtherSchemes_data()
     {
         QTest::addColumn<QString>("address");   // %1: the server's port

@@ -1,5 +1,5 @@
-// Sound: play() hands the file over and returns; a missing device, a missing file or a file that
-// is no wave at all never fails, blocks or shows anything.
+// Sound: play() hands the file to a player process and returns; a missing device, file or player
+// never fails, blocks or shows anything, and a new sound stops the one still playing.
 #include "platform/sound.h"
 
 #include <QDir>
@@ -10,19 +10,17 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 using platform::Sound;
 
 namespace {
 
-// A mono 16-bit PCM wave of a short square tone.
-QByteArray makeWave(int sampleRate = 8000, int samples = 4000)
+// A mono 16-bit PCM wave of silence.
+QByteArray makeWave(int sampleRate = 8000, int samples = 800)
 {
-    QByteArray pcm;
-    for (int i = 0; i < samples; ++i) {
-        char s[2];
-        qToLittleEndian<qint16>((i / 10) % 2 ? 3000 : -3000, s);
-        pcm.append(s, 2);
-    }
+    const QByteArray pcm(samples * 2, '\0');
     QByteArray w;
     auto u32 = [&w](quint32 v) { char b[4]; qToLittleEndian(v, b); w.append(b, 4); };
     auto u16 = [&w](quint16 v) { char b[2]; qToLittleEndian(v, b); w.append(b, 2); };
@@ -43,10 +41,29 @@ QByteArray makeWave(int sampleRate = 8000, int samples = 4000)
     return w;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
 {
     QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return false;
+    f.close();
+    return !executable || f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
+QStringList lines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList l = QString::fromUtf8(f.readAll()).split('\n');
+    if (!l.isEmpty() && l.last().isEmpty())
+        l.removeLast();
+    return l;
+}
+
+bool alive(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0;
 }
 
 }  // namespace
@@ -54,62 +71,168 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 class TestSound : public QObject {
     Q_OBJECT
 
-private slots:
-    void initTestCase() { QVERIFY(tmp_.isValid()); }
-
-    void play_data()
-    {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QByteArray>("content");   // written when not null
-
-        QTest::newRow("wave") << "tone.wav" << makeWave();
-        QTest::newRow("missing file") << "missing.wav" << QByteArray();
-        QTest::newRow("empty path") << "" << QByteArray();
-        QTest::newRow("a folder") << "folder" << QByteArray();
-        QTest::newRow("empty file") << "empty.wav" << QByteArray("");
-        QTest::newRow("not a wave") << "text.wav" << QByteArray("just some text, no RIFF header\r\n");
-        QTest::newRow("truncated wave") << "cut.wav" << makeWave().left(30);
-        QTest::newRow("name with blanks") << "my tone #1.wav" << makeWave(22050, 2205);
-    }
-
-    void play()
-    {
-        QFETCH(QString, file);
-        QFETCH(QByteArray, content);
-        QDir(tmp_.path()).mkpath("folder");
-        const QString path = file.isEmpty() ? QString() : tmp_.filePath(file);
-        if (!content.isNull())
-            QVERIFY(writeFile(path, content));
-
-        {
-            Sound sound;
-            sound.play(path);   // returns: the test goes on
-            // The event loop keeps running while the sound loads, plays or fails in the background.
-            bool fired = false;
-            QTimer::singleShot(50, [&fired] { fired = true; });
-            QTRY_VERIFY_WITH_TIMEOUT(fired, 10000);
-        }
-        QVERIFY(QGuiApplication::topLevelWindows().isEmpty());   // no dialog
-    }
-
-    void newSoundReplacesThePlayingOne()
-    {
-        const QString a = tmp_.filePath("a.wav"), b = tmp_.filePath("b.wav");
-        QVERIFY(writeFile(a, makeWave(8000, 16000)));
-        QVERIFY(writeFile(b, makeWave(11025, 11025)));
-        Sound sound;
-        for (int i = 0; i < 20; ++i)
-            sound.play(i % 3 ? a : b);
-        sound.play(tmp_.filePath("missing.wav"));
-        sound.play(a);
-        bool fired = false;
-        QTimer::singleShot(50, [&fired] { fired = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(fired, 10000);
-        // Destroyed while it may still be playing.
-    }
-
 private:
     QTemporaryDir tmp_;
+    QString player_, log_;
+
+    // The events of this thread keep being handled.
+    static bool eventLoopRuns()
+    {
+        bool fired = false;
+        QTimer::singleShot(20, [&fired] { fired = true; });
+        return QTest::qWaitFor([&fired] { return fired; }, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(tmp_.isValid());
+        // A stand-in player: logs its pid and each argument, then "plays" for a long time.
+        log_ = tmp_.filePath("player.log");
+        player_ = tmp_.filePath("player");
+        QVERIFY(writeFile(player_,
+                          "#!/bin/sh\n"
+                          "{ echo \"pid $$\"; for a in \"$@\"; do printf 'arg %s\\n' \"$a\"; done; } >> \"$PLAYER_LOG\"\n"
+                          "exec sleep 60\n",
+                          true));
+        qputenv("PLAYER_LOG", log_.toLocal8Bit());
+        QVERIFY(writeFile(tmp_.filePath("tone.wav"), makeWave()));
+        QVERIFY(writeFile(tmp_.filePath("my tone; $(touch pwned).wav"), makeWave(22050, 2205)));
+        QVERIFY(writeFile(tmp_.filePath("cut.wav"), makeWave().left(30)));
+        QVERIFY(writeFile(tmp_.filePath("empty.wav"), ""));
+        QVERIFY(QDir(tmp_.path()).mkpath("folder.wav"));
+    }
+
+    void init() { QFile::remove(log_); }
+
+    void filePassedWhole_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain") << "tone.wav";
+        QTest::newRow("blanks and shell characters") << "my tone; $(touch pwned).wav";
+        QTest::newRow("truncated: the player's business") << "cut.wav";
+    }
+
+    void filePassedWhole()
+    {
+        QFETCH(QString, file);
+        Sound sound;
+        sound.setPlayer(player_, {"-q"});
+        sound.play(tmp_.filePath(file));
+        QTRY_COMPARE_WITH_TIMEOUT(lines(log_).size(), 3, 10000);
+        QCOMPARE(lines(log_).mid(1), (QStringList{"arg -q", "arg " + tmp_.filePath(file)}));
+        QVERIFY(!QFile::exists(tmp_.filePath("pwned")));
+    }
+
+    void relativePathMadeAbsolute()
+    {
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(tmp_.path()));
+        Sound sound;
+        sound.setPlayer(player_);
+        sound.play("tone.wav");
+        QDir::setCurrent(before);
+        QTRY_COMPARE_WITH_TIMEOUT(lines(log_).size(), 2, 10000);
+        QCOMPARE(QFileInfo(lines(log_).at(1).mid(4)).canonicalFilePath(),
+                 QFileInfo(tmp_.filePath("tone.wav")).canonicalFilePath());
+    }
+
+    // A missing file starts nothing: the only sound played afterwards is the first in the log.
+    void nothingToPlay_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing file") << tmp_.filePath("missing.wav");
+        QTest::newRow("empty path") << QString();
+        QTest::newRow("a folder") << tmp_.filePath("folder.wav");
+    }
+
+    void nothingToPlay()
+    {
+        QFETCH(QString, path);
+        Sound sound;
+        sound.setPlayer(player_);
+        sound.play(path);
+        sound.play(tmp_.filePath("tone.wav"));
+        QTRY_COMPARE_WITH_TIMEOUT(lines(log_).size(), 2, 10000);
+        QCOMPARE(lines(log_).at(1), "arg " + tmp_.filePath("tone.wav"));
+    }
+
+    void newSoundStopsThePlayingOne()
+    {
+        Sound sound;
+        sound.setPlayer(player_);
+        sound.play(tmp_.filePath("tone.wav"));
+        QTRY_COMPARE_WITH_TIMEOUT(lines(log_).size(), 2, 10000);
+        const qint64 first = lines(log_).at(0).mid(4).toLongLong();
+        QVERIFY(first > 0);
+        QVERIFY(alive(first));
+
+        sound.play(tmp_.filePath("empty.wav"));
+        QTRY_COMPARE_WITH_TIMEOUT(lines(log_).size(), 4, 10000);
+        const qint64 second = lines(log_).at(2).mid(4).toLongLong();
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(first), 10000);   // killed and reaped
+        QVERIFY(alive(second));
+
+        // A missing file stops the playing sound too, as any new sound does.
+        sound.play(tmp_.filePath("missing.wav"));
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(second), 10000);
+    }
+
+    void destroyingStopsTheSound()
+    {
+        qint64 pid = 0;
+        {
+            Sound sound;
+            sound.setPlayer(player_);
+            sound.play(tmp_.filePath("tone.wav"));
+            QTRY_COMPARE_WITH_TIMEOUT(lines(log_).size(), 2, 10000);
+            pid = lines(log_).at(0).mid(4).toLongLong();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(pid), 10000);
+    }
+
+    void brokenPlayers_data()
+    {
+        QTest::addColumn<QString>("player");
+        QTest::newRow("not installed") << "/nonexistent/paplay";
+        QTest::newRow("fails at once") << "/bin/false";
+        QTest::newRow("not a program") << "/etc/hostname";
+    }
+
+    void brokenPlayers()
+    {
+        QFETCH(QString, player);
+        Sound sound;
+        sound.setPlayer(player);
+        for (int i = 0; i < 3; ++i)
+            sound.play(tmp_.filePath("tone.wav"));
+        QVERIFY(eventLoopRuns());
+    }
+
+    // The desktop's own player, whatever this machine has (or nothing at all): returns at once,
+    // shows nothing, and the program goes on.
+    void desktopPlayer_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("wave") << "tone.wav";
+        QTest::newRow("missing") << "missing.wav";
+        QTest::newRow("empty file") << "empty.wav";
+        QTest::newRow("truncated") << "cut.wav";
+    }
+
+    void desktopPlayer()
+    {
+        QFETCH(QString, file);
+        {
+            Sound sound;
+            sound.play(tmp_.filePath(file));
+            QVERIFY(eventLoopRuns());
+            sound.play(tmp_.filePath("tone.wav"));
+            QVERIFY(eventLoopRuns());
+        }
+        QVERIFY(eventLoopRuns());
+        QVERIFY(QGuiApplication::topLevelWindows().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestSound)
