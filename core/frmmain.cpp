@@ -268,7 +268,7 @@ void FrmMain::setTop(int twips) { move(x(), twipsToPx(twips)); }
 void FrmMain::setCuetotal(int n)
 {
     cuetotal->setText(QString::number(n));
-    traffic->setValue(qBound(0, n, traffic->maximum()));
+    cuetotal_Change();
 }
 
 void FrmMain::setAway(int v)

@@ -1,0 +1,222 @@
+// Test-only driver: a real client (real sockets, real files in the folder given) that takes one
+// command per line on standard input and answers each with lines on standard output. Boxes are
+// answered by their first button and reported as "box HEX" lines. Never installed.
+//
+//   start NAME            reads the settings, binds both sockets, logs the start, discovers twice
+//   raw HEX               sends a datagram through the sending socket
+//   away TEXT | away -    away mode with that auto-response text (HEX of UTF-8), or off
+//   set BOX 0|1           a preference check box: myown replytoall showme autoreply resetports
+//   idle MS               runs the event loop until the queue is empty and the dispatcher stopped
+//   select HEX,HEX...     selects those display names in the user list (users tab), "-" none
+//   all                   ticks "Send to All Users" (users tab)
+//   group HEX HEXMEMBERS  defines group slot 0 named HEX with members (display names, comma-
+//                         separated HEX) and selects it on the groups tab
+//   send HEX              types the text into the compose box and presses Send
+//   reply N HEX           answers what message window N shows (through the reply path)
+//   log | popups | history | users | status    dumps state, each line HEX of UTF-8, then "end N"
+//   quit
+#include "core/client.h"
+#include "core/frmmain.h"
+#include "core/logline.h"
+#include "windows/groupsform.h"
+#include "windows/historyform.h"
+#include "windows/logform.h"
+#include "windows/popupform.h"
+#include "windows/settingsform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <iostream>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+QString hex(const QString &s) { return s.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(s.toUtf8().toHex()); }
+QString unhex(const QString &s) { return s == QLatin1String("-") ? QString() : QString::fromUtf8(QByteArray::fromHex(s.toLatin1())); }
+void out(const QString &line) { std::cout << line.toStdString() << std::endl; }
+
+class BoxReporter : public platform::ScriptedDialogs {
+public:
+    int msgBox(const QString &text, int buttons, int icon, const QString &title, QWidget *parent) override
+    {
+        out(QStringLiteral("box ") + hex(text));
+        return ScriptedDialogs::msgBox(text, buttons, icon, title, parent);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+
+    std::unique_ptr<platform::Platform> plat = platform::Platform::real(folder);
+    plat->dialogs = std::make_unique<BoxReporter>();
+    plat->registry = std::make_unique<platform::FileRegistryStore>(QDir(folder).filePath(QStringLiteral("registry.json")),
+                                                                   QDir(folder).filePath(QStringLiteral("autostart")));
+    plat->appSettings = std::make_unique<platform::AppSettings>(QDir(folder).filePath(QStringLiteral("appsettings.ini")));
+    plat->makeTrayIcon = [] { return std::make_unique<platform::FakeTrayIcon>(); };
+    QDir(folder).mkpath(QStringLiteral("logs"));
+    Client client(*plat);
+    FrmMain &m = *client.frmMain;
+
+    auto dump = [](const QStringList &lines) {
+        for (const QString &l : lines)
+            out(hex(l));
+        out(QStringLiteral("end %1").arg(lines.size()));
+    };
+    auto handle = [&](const QStringList &w) {
+        const QString cmd = w.value(0);
+        try {
+            if (cmd == QLatin1String("start")) {
+                m.friendlyname->setText(unhex(w.value(1)).toUpper());
+                m.loadusers_Click();
+                m.SocketBinding();
+                m.addLog(LogLine::event(client.now(), QStringLiteral("Tavix IM.")));
+                m.cleanlog_Click();
+                m.getusers_Click();
+                m.getusers_Click();
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("raw")) {
+                m.send(unhex(w.value(1)));
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("away")) {
+                if (w.value(1) == QLatin1String("-")) {
+                    m.setAway(0);
+                } else {
+                    client.settings->autorespond = unhex(w.value(1));
+                    m.setAway(1);
+                }
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("set")) {
+                SettingsForm &s = *client.settings;
+                controls::CheckBox *box = w.value(1) == QLatin1String("myown")        ? s.myown
+                                          : w.value(1) == QLatin1String("replytoall") ? s.replytoall
+                                          : w.value(1) == QLatin1String("showme")     ? s.showme
+                                          : w.value(1) == QLatin1String("autoreply")  ? s.autoreply
+                                          : w.value(1) == QLatin1String("resetports") ? s.resetports
+                                                                                      : nullptr;
+                if (!box) {
+                    out(QStringLiteral("error unknown box"));
+                    return;
+                }
+                box->setValue(w.value(2).toInt());
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("idle")) {
+                QElapsedTimer t;
+                t.start();
+                const int limit = w.value(1, QStringLiteral("10000")).toInt();
+                do
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                while ((!m.cue.isEmpty() || m.Timer3.isActive()) && t.elapsed() < limit);
+                out(m.cue.isEmpty() ? QStringLiteral("ok") : QStringLiteral("timeout %1").arg(m.cue.size()));
+            } else if (cmd == QLatin1String("select")) {
+                m.SSTab1->setCurrentIndex(0);
+                m.allusers->clearSelection();
+                const QStringList names = w.value(1) == QLatin1String("-") ? QStringList() : w.value(1).split(QLatin1Char(','));
+                for (const QString &n : names) {
+                    const QString name = unhex(n);
+                    const auto found = m.allusers->findItems(name, Qt::MatchFixedString);
+                    if (found.isEmpty()) {
+                        out(QStringLiteral("error not listed ") + name);
+                        return;
+                    }
+                    found.first()->setSelected(true);
+                    m.allusers->setCurrentItem(found.first(), QItemSelectionModel::Select);
+                }
+                m.allusers_Click();
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("all")) {
+                m.SSTab1->setCurrentIndex(0);
+                m.Checkallusers->setValue(1);
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("group")) {
+                const QString name = unhex(w.value(1));
+                QStringList members;
+                for (const QString &n : w.value(2).split(QLatin1Char(',')))
+                    members << unhex(n);
+                client.groups->group[0] = members;
+                m.List1->clear();
+                m.List1->addItem(name + QString(30, QLatin1Char(' ')) + QStringLiteral("0"));
+                m.SSTab1->setCurrentIndex(1);
+                m.List1->setCurrentRow(0);
+                m.List1_Click();
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("send")) {
+                m.setComposeText(unhex(w.value(1)));
+                m.sendbtn_Click();
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("reply")) {
+                // As a message window hands over an answer: the quoted thread, the own name and the answer.
+                PopupForm &p = *client.popup[w.value(1).toInt()];
+                const QString answer = unhex(w.value(2));
+                m.temprec = p.message->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+                m.tempreply = answer;
+                m.txtSendMessage = m.temprec + QStringLiteral("\r\n") + m.friendlyname->text() + QStringLiteral("> ") + answer;
+                p.response = p.messagefrom->text();
+                m.cmdSend_Click();
+                p.response.clear();
+                out(m.replyFailed ? QStringLiteral("error reply failed") : QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("log")) {
+                dump(client.log->entries());
+            } else if (cmd == QLatin1String("popups")) {
+                QStringList lines;
+                for (const auto &p : client.popup)
+                    if (p->isVisible())
+                        lines << p->punumber + QStringLiteral("|") + p->messagefrom->text() + QStringLiteral("|") +
+                                     p->windowTitle() + QStringLiteral("|") + p->Label3->text() + QStringLiteral("|") +
+                                     p->message->toPlainText();
+                dump(lines);
+            } else if (cmd == QLatin1String("history")) {
+                QStringList lines;
+                for (int i = 0; i < client.historyfrm->rowCount(); ++i)
+                    lines << client.historyfrm->row(i).join(QLatin1Char('|'));
+                dump(lines);
+            } else if (cmd == QLatin1String("users")) {
+                QStringList lines = m.userlist;
+                for (int i = 0; i < m.allusers->count(); ++i)
+                    lines << QStringLiteral("shown:") + m.allusers->item(i)->text();
+                dump(lines);
+            } else if (cmd == QLatin1String("status")) {
+                dump({m.statustext->text()});
+            } else if (cmd == QLatin1String("quit")) {
+                QCoreApplication::quit();
+            } else {
+                out(QStringLiteral("error unknown command"));
+            }
+        } catch (const platform::SocketError &e) {
+            out(QStringLiteral("error %1 %2").arg(e.number).arg(e.text));
+        } catch (const std::exception &e) {
+            out(QStringLiteral("error 0 %1").arg(QString::fromLocal8Bit(e.what())));
+        }
+    };
+
+    // Commands are read as the event loop runs, so arrivals and the dispatcher go on between them.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buf[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buf, n);
+        int nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(nl)).trimmed();
+            pending.remove(0, nl + 1);
+            if (!line.isEmpty())
+                handle(line.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        }
+    });
+    return app.exec();
+}
