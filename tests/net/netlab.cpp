@@ -342,3 +342,48 @@ QByteArray NetPeer::unhex(const QString &text)
 {
     return text == QLatin1String("-") ? QByteArray() : QByteArray::fromHex(text.toLatin1());
 }
+
+namespace {
+QString driverFolder;
+}
+
+void ClientDriver::setProgramFolder(const QString &folder) { driverFolder = folder; }
+
+ClientDriver::ClientDriver(NetLab &lab, const QString &ns, const QString &computer, const QString &user)
+    : folder_(std::make_unique<QTemporaryDir>())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("COMPUTERNAME"), computer);
+    env.insert(QStringLiteral("USERNAME"), user);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString dir = driverFolder.isEmpty() ? QCoreApplication::applicationDirPath() : driverFolder;
+    peer_ = std::make_unique<NetPeer>(lab, ns, dir + QStringLiteral("/tavix_driver"),
+                                      QStringList{folder_->path()}, env);
+}
+
+ClientDriver::~ClientDriver() = default;
+
+QString ClientDriver::folder() const { return folder_->path(); }
+
+QString ClientDriver::call(const QString &command, int timeoutMs) { return peer_->call(command, timeoutMs); }
+
+QStringList ClientDriver::rawLines(const QString &command)
+{
+    QStringList lines = peer_->callLines(command, QStringLiteral("end"));
+    if (!lines.isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QStringList ClientDriver::dump(const QString &command)
+{
+    QStringList lines = rawLines(command);
+    for (QString &l : lines)
+        l = l == QLatin1String("-") ? QString() : QString::fromUtf8(QByteArray::fromHex(l.toLatin1()));
+    return lines;
+}
+
+QString ClientDriver::hex(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(text.toUtf8().toHex());
+}

@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -109,4 +110,29 @@ public:
 private:
     QString readLine(int timeoutMs);
     QProcess *process_ = nullptr;
+};
+
+// The client driver of this folder (tests/net/driver) running in a namespace as user `user` on
+// computer `computer`, with its own program folder.
+class ClientDriver {
+public:
+    ClientDriver(NetLab &lab, const QString &ns, const QString &computer, const QString &user);
+    ~ClientDriver();
+    bool running() const { return peer_ && peer_->running(); }
+    QString errorOutput() const { return peer_ ? peer_->errorOutput() : QString(); }
+    QString folder() const;
+    // A command and its one-line answer.
+    QString call(const QString &command, int timeoutMs = 30000);
+    // A dump command's lines (log, popups, history, users, status), decoded.
+    QStringList dump(const QString &command);
+    // A command's lines up to its "end N" line, as they come.
+    QStringList rawLines(const QString &command);
+    // Texts travel as hex of their UTF-8 bytes.
+    static QString hex(const QString &text);
+    // Where tavix_driver is; by default beside the running executable.
+    static void setProgramFolder(const QString &folder);
+
+private:
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<NetPeer> peer_;
 };

@@ -10,34 +10,7 @@
 
 namespace {
 
-QString hexUtf8(const QString &s) { return QString::fromLatin1(s.toUtf8().toHex()); }
-QString fromHexUtf8(const QString &s) { return s == QLatin1String("-") ? QString() : QString::fromUtf8(QByteArray::fromHex(s.toLatin1())); }
-
-// The client driver of this folder, run as user alice on computer PC1.
-struct Driver {
-    QTemporaryDir folder;
-    std::unique_ptr<NetPeer> peer;
-    Driver(NetLab &lab, const QString &ns)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("COMPUTERNAME"), QStringLiteral("PC1"));
-        env.insert(QStringLiteral("USERNAME"), QStringLiteral("alice"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        peer = std::make_unique<NetPeer>(lab, ns, QCoreApplication::applicationDirPath() + QStringLiteral("/tavix_driver"),
-                                         QStringList{folder.path()}, env);
-    }
-    QString call(const QString &c) { return peer->call(c, 30000); }
-    // A dump command's lines, decoded.
-    QStringList dump(const QString &c)
-    {
-        QStringList lines = peer->callLines(c, QStringLiteral("end"));
-        if (!lines.isEmpty())
-            lines.removeLast();
-        for (QString &l : lines)
-            l = fromHexUtf8(l);
-        return lines;
-    }
-};
+QString hexUtf8(const QString &s) { return ClientDriver::hex(s); }
 
 // Every datagram the peer's socket received, as "FROM TEXT" with the text decoded from Windows-1252.
 QStringList takeAll(NetPeer &p, const QString &id)
@@ -69,8 +42,8 @@ private slots:
         QCOMPARE(bob.call("new talk"), "ok");
         QCOMPARE(bob.call("bind talk 4112"), "ok 4112");
 
-        Driver alice(lab, lab.host(0));
-        QVERIFY2(alice.peer->running(), qPrintable(alice.peer->errorOutput()));
+        ClientDriver alice(lab, lab.host(0), QStringLiteral("PC1"), QStringLiteral("alice"));
+        QVERIFY2(alice.running(), qPrintable(alice.errorOutput()));
         QCOMPARE(alice.call("start " + hexUtf8("alice")), "ok");
 
         // Start-up: two queries; the client answers its own (a new user: twice, then once).
@@ -123,7 +96,7 @@ private slots:
         NetPeer squatter(lab, lab.host(0));
         QCOMPARE(squatter.call("new s"), "ok");
         QCOMPARE(squatter.call("bind s 4111"), "ok 4111");
-        Driver alice(lab, lab.host(0));
+        ClientDriver alice(lab, lab.host(0), QStringLiteral("PC1"), QStringLiteral("alice"));
         QCOMPARE(alice.call("start " + hexUtf8("alice")), "error 10048 Address in use");
     }
 };

@@ -13,6 +13,9 @@
 //                         separated HEX) and selects it on the groups tab
 //   send HEX              types the text into the compose box and presses Send
 //   reply N HEX           answers what message window N shows (through the reply path)
+//   timedsend HEX         as send; answers "ok T" with T the wall clock in ms just before the send
+//   shows                 the wall-clock ms of every message window shown so far, then "end N"
+//   dismiss               closes every message window (the close-all button)
 //   log | popups | history | users | status    dumps state, each line HEX of UTF-8, then "end N"
 //   quit
 #include "core/client.h"
@@ -67,6 +70,21 @@ int main(int argc, char **argv)
     QDir(folder).mkpath(QStringLiteral("logs"));
     Client client(*plat);
     FrmMain &m = *client.frmMain;
+
+    // The moment each message window is shown, for latency measurements.
+    QList<qint64> shows;
+    struct ShowWatch : QObject {
+        QList<qint64> &shows;
+        explicit ShowWatch(QList<qint64> &s) : shows(s) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show)
+                shows << QDateTime::currentMSecsSinceEpoch();
+            return false;
+        }
+    } watch(shows);
+    for (auto &p : client.popup)
+        p->installEventFilter(&watch);
 
     auto dump = [](const QStringList &lines) {
         for (const QString &l : lines)
@@ -153,6 +171,18 @@ int main(int argc, char **argv)
             } else if (cmd == QLatin1String("send")) {
                 m.setComposeText(unhex(w.value(1)));
                 m.sendbtn_Click();
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("timedsend")) {
+                m.setComposeText(unhex(w.value(1)));
+                const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+                m.sendbtn_Click();
+                out(QStringLiteral("ok %1").arg(t0));
+            } else if (cmd == QLatin1String("shows")) {
+                for (qint64 t : shows)
+                    out(QString::number(t));
+                out(QStringLiteral("end %1").arg(shows.size()));
+            } else if (cmd == QLatin1String("dismiss")) {
+                m.dissmissall_Click();
                 out(QStringLiteral("ok"));
             } else if (cmd == QLatin1String("reply")) {
                 // As a message window hands over an answer: the quoted thread, the own name and the answer.
