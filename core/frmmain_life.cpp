@@ -62,9 +62,15 @@ void FrmMain::Form_Load()
     MenuForm &tray = *client.menuform;
 
     // The steps before the binding have no handling of their own: a failing one (a read-only
-    // program folder, a locked file) is reported and start-up goes on with the next.
+    // program folder, a locked file) is reported and start-up goes on with the next. "/m" keeps
+    // start-up silent, so the report then goes to the error output only.
     auto early = [this](auto &&step) {
-        if (const auto failure = tryStep(step))
+        const auto failure = tryStep(step);
+        if (!failure)
+            return;
+        if (startedHidden())
+            qWarning("Start-up: %s (%d)", qPrintable(failure->text), failure->number);
+        else
             showGeneralError(failure->number, failure->text);
     };
 
@@ -112,6 +118,11 @@ void FrmMain::Form_Load()
 
     splash.setProgress(55);
     early([&] { loadusers_Click(); });
+    // A settings file that could not be read leaves the ports unset: the defaults apply.
+    if (ListenPort < 1 || SendPort < 1 || ListenPort == SendPort) {
+        ListenPort = 4111;
+        SendPort = 4112;
+    }
 
     // An autostart shortcut of old versions gives way to the start-with-login preference.
     early([&] {

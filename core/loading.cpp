@@ -10,6 +10,7 @@ LoadingForm::LoadingForm(Client &c) : QWidget(nullptr, Qt::SplashScreen | Qt::Fr
 {
     setWindowTitle(Client::title());
     setObjectName(QStringLiteral("loading"));
+    setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
         "#loading { background: #f4f7fb; border: 1px solid #8aa4c8; }"
         "QLabel { color: #1d3557; font-size: 11pt; }"

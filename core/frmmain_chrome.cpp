@@ -1,0 +1,287 @@
+// The main window's chrome: dragging the caption-less window, docking the history window to it,
+// hiding to the tray, the menu and image buttons, the web links and the sound test. Positions are
+// twips; the window system's pixels are converted at the edge.
+#include "core/frmmain.h"
+
+#include "core/client.h"
+#include "core/menuform.h"
+#include "windows/historyform.h"
+#include "windows/popupform.h"
+#include "windows/settingsform.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <functional>
+
+namespace {
+
+// Turns a left-button release on a label into a call.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(std::function<void()> onClick, QObject *parent) : QObject(parent), onClick_(std::move(onClick)) {}
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            onClick_();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+void onClick(QWidget *w, std::function<void()> f)
+{
+    w->installEventFilter(new ClickFilter(std::move(f), w));
+}
+
+// The history window's place and size in twips (its frame included, as a window's Left, Top,
+// Width and Height are).
+struct HistGeometry {
+    HistoryForm &h;
+    int left() const { return FrmMain::pxToTwips(h.frameGeometry().x()); }
+    int top() const { return FrmMain::pxToTwips(h.frameGeometry().y()); }
+    int width() const { return FrmMain::pxToTwips(h.frameGeometry().width()); }
+    int height() const { return FrmMain::pxToTwips(h.frameGeometry().height()); }
+    void setLeft(int twips) const { h.move(FrmMain::twipsToPx(twips), h.frameGeometry().y()); }
+    void setTop(int twips) const { h.move(h.frameGeometry().x(), FrmMain::twipsToPx(twips)); }
+};
+
+bool normalState(const QWidget &w)
+{
+    return !(w.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+}
+
+const QString App = QStringLiteral("DRELMO");
+const QString Section = QStringLiteral("Tavix IM");
+
+}  // namespace
+
+void FrmMain::connectChrome()
+{
+    onClick(Label3, [this] { Label3_Click(); });
+    onClick(Label4, [this] { Label4_Click(); });
+    onClick(Label5, [this] { Label5_Click(); });
+}
+
+int FrmMain::screenWidthTwips() const
+{
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return pxToTwips(s ? s->geometry().width() : 1024);
+}
+
+int FrmMain::screenHeightTwips() const
+{
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return pxToTwips(s ? s->geometry().height() : 768);
+}
+
+QString FrmMain::addressSetting(const char *key) const
+{
+    return client.p.appSettings->get(App, Section, QString::fromLatin1(key)).trimmed();
+}
+
+// ---- dragging
+
+void FrmMain::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        // The window follows the mouse until the button is let go; the docking comes then.
+        dragging_ = true;
+        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    } else {
+        Form_MouseDown(event->button());
+    }
+    event->accept();
+}
+
+void FrmMain::mouseMoveEvent(QMouseEvent *event)
+{
+    if (dragging_ && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - dragOffset_);
+    event->accept();
+}
+
+void FrmMain::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (dragging_ && event->button() == Qt::LeftButton) {
+        dragging_ = false;
+        Form_MouseDown(Qt::LeftButton);
+    }
+    event->accept();
+}
+
+void FrmMain::Form_MouseDown(Qt::MouseButton)
+{
+    dragDocking();
+}
+
+void FrmMain::closeEvent(QCloseEvent *event)
+{
+    if (event->spontaneous()) {
+        // The window manager's close stands for the exit button, which asks first.
+        event->ignore();
+        QTimer::singleShot(0, this, &FrmMain::spotx_Click);
+        return;
+    }
+    event->accept();
+}
+
+// ---- docking of the history window
+
+void FrmMain::startupDocking()
+{
+    const HistGeometry hist{*client.historyfrm};
+    const int screenH = screenHeightTwips(), mainW = pxToTwips(width()), mainH = pxToTwips(height());
+    if (Top() + mainH > screenH)
+        setTop(screenH - mainH - hist.height());
+    hist.setLeft(Left() + mainW - hist.width());
+    hist.setTop(Top() + mainH);
+}
+
+void FrmMain::dragDocking()
+{
+    HistoryForm &h = *client.historyfrm;
+    if (h.anchor != 1 || !normalState(h))
+        return;
+    const HistGeometry hist{h};
+    const int screenH = screenHeightTwips(), mainW = pxToTwips(width()), mainH = pxToTwips(height());
+    hist.setLeft(Left() + mainW - hist.width());
+    if (hist.left() < 1)
+        return;
+    hist.setTop(Top() + mainH);
+    if (Top() + mainH + hist.height() > screenH) {
+        // No room underneath: the main window keeps 400 twips above the screen bottom and the
+        // history window goes above it.
+        setTop(screenH - mainH - 400);
+        hist.setTop(Top() - hist.height());
+    }
+    if (Top() < 1) {
+        setTop(0);
+        hist.setTop(Top() + mainH);
+    }
+}
+
+void FrmMain::GlyphButton6_Click()
+{
+    HistoryForm &h = *client.historyfrm;
+    const HistGeometry hist{h};
+    h.setWindowState(h.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    h.showmain->setText(QStringLiteral("Hide Main"));
+    if (h.wasopen == 0) {
+        h.show();
+        h.raise();
+        return;
+    }
+    const int screenH = screenHeightTwips(), mainW = pxToTwips(width()), mainH = pxToTwips(height());
+    if (Top() + mainH + hist.height() > screenH)
+        setTop(screenH - mainH - hist.height() - 650);
+    if (Top() < 1)
+        setTop(0);
+    hist.setTop(Top() + mainH);
+    if (hist.left() < 1 || hist.top() < 1)
+        hist.setLeft(Left() + mainW - hist.width());
+    h.show();
+    h.raise();
+}
+
+// ---- tray
+
+void FrmMain::spotmin_Click()
+{
+    HistoryForm &h = *client.historyfrm;
+    minimized = QStringLiteral("yes");
+    h.showmain->setText(QStringLiteral("Show Main"));
+    setWindowState(Qt::WindowMinimized);
+    hide();
+    h.wasopen = 0;
+    if (h.isVisible() && h.minmain == 1) {
+        h.hide();
+        h.wasopen = 1;   // the tray click shows it again with the main window
+    }
+}
+
+void FrmMain::showFromTray()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    minimized = QStringLiteral("no");
+}
+
+// ---- buttons
+
+void FrmMain::GlyphButton1_Click()
+{
+    client.menuform->toolsmenu->popup(mapToGlobal(GlyphButton1->geometry().bottomLeft()));
+}
+
+void FrmMain::spotmenu_Click()
+{
+    GlyphButton1_Click();
+}
+
+void FrmMain::GlyphButton2_Click()
+{
+    client.menuform->autores->popup(mapToGlobal(GlyphButton2->geometry().bottomLeft()));
+}
+
+void FrmMain::GlyphButton3_Click()
+{
+    spotx_Click();
+}
+
+void FrmMain::GlyphButton4_Click()
+{
+    spotmin_Click();
+}
+
+void FrmMain::GlyphButton5_Click()
+{
+    PopupForm &recall = *client.popuplast;
+    if (!recall.message->toPlainText().isEmpty())
+        recall.show();
+}
+
+// ---- links, banner, sound
+
+void FrmMain::helpbtn_Click()
+{
+    const QString address = addressSetting(OnlineHelpAddressKey);
+    if (!address.isEmpty())
+        client.p.shell->openUrl(address);
+}
+
+void FrmMain::Label3_Click()
+{
+    const QString address = addressSetting(MakerPageAddressKey);
+    if (!address.isEmpty())
+        client.p.shell->openUrl(address);
+}
+
+void FrmMain::Label4_Click()
+{
+    const QString address = addressSetting(HomePageAddressKey);
+    if (!address.isEmpty())
+        client.p.shell->openUrl(address);
+}
+
+void FrmMain::Label5_Click()
+{
+    if (away != 1)
+        return;
+    setAway(0);
+    client.menuform->checkArmenu(4);
+}
+
+void FrmMain::soundtest_Click()
+{
+    client.p.sound->play(client.settings->wavefile);
+}

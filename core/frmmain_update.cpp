@@ -1,0 +1,121 @@
+// The update check: the version page and the what's-new page are fetched (blocking the window
+// thread, as no datagram may be dispatched meanwhile), the version compared with the program's own,
+// and on the user's consent the setup address is opened and the client ends.
+#include "core/frmmain.h"
+
+#include "common/text.h"
+#include "common/version.h"
+#include "core/client.h"
+#include "core/errors.h"
+#include "core/menuform.h"
+#include "core/stepfailure.h"
+#include "platform/codec.h"
+
+#include <QApplication>
+
+namespace {
+
+qint64 versionNumber(qint64 major, qint64 minor, qint64 revision)
+{
+    return major * 100000 + minor * 1000 + revision;
+}
+
+// The ModalGuard around one box of the check.
+int guardedBox(FrmMain &m, const QString &text, int buttons, const QString &title = QString())
+{
+    m.boxopen = 1;
+    const int answer = m.client.msgBox(text, buttons, platform::NoIcon, title);
+    m.closeModalGuard();
+    return answer;
+}
+
+}  // namespace
+
+bool FrmMain::DownloadFile(const QString &address, QByteArray *page)
+{
+    // Every request asks for a fresh copy, as a cached page could hide a new version.
+    const std::optional<QByteArray> body = client.p.http->get(address, downloadTimeoutMs);
+    if (!body)
+        return false;
+    *page = *body;
+    return true;
+}
+
+QString FrmMain::GetLatestVersion()
+{
+    QByteArray page;
+    if (!DownloadFile(addressSetting(VersionPageAddressKey), &page))
+        return UnableToConnect;
+    const QString version = platform::cp1252::decode(page);
+
+    QByteArray news;
+    whatsnew = DownloadFile(addressSetting(WhatsNewPageAddressKey), &news) ? platform::cp1252::decode(news)
+                                                                             : QString();
+    return version;
+}
+
+void FrmMain::updates_Click()
+{
+    const common::Version own = common::programVersion(common::Program::Client);
+    const QString LF = QStringLiteral("\n");
+    updateurl = addressSetting(SetupAddressKey);
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString latest = GetLatestVersion();
+    QApplication::restoreOverrideCursor();
+
+    if (latest == UnableToConnect) {
+        guardedBox(*this, QStringLiteral("Unable to connect to Server at this Time.") + LF +
+                              QStringLiteral("Try again later."),
+                   platform::OKOnly);
+        return;
+    }
+
+    QString version = latest;
+    if (const int tilde = int(version.indexOf(QLatin1Char('~'))); tilde >= 0)
+        version = version.left(tilde);
+    const int dot1 = int(version.indexOf(QLatin1Char('.')));
+    const int dot2 = dot1 < 0 ? -1 : int(version.indexOf(QLatin1Char('.'), dot1 + 1));
+    if (dot2 < 0) {
+        showGeneralError(5, QStringLiteral("Invalid procedure call or argument"));
+        return;
+    }
+    const qint64 page = versionNumber(common::val(version.left(dot1)),
+                                      common::val(version.mid(dot1 + 1, dot2 - dot1 - 1)),
+                                      common::val(version.mid(dot2 + 1)));
+    const QString ownText = own.text();
+
+    if (page <= versionNumber(own.major, own.minor, own.revision)) {
+        guardedBox(*this, QStringLiteral("Tavix IM v") + ownText + LF + QStringLiteral("This is the latest Version."),
+                   platform::OKOnly, QStringLiteral("Tavix IM Updater"));
+        return;
+    }
+
+    update = QStringLiteral("me");
+    QString offer = QStringLiteral("This is version ") + ownText + LF;
+    offer += QStringLiteral("An UPDATED version (") + version + QStringLiteral(") is available!") + LF + LF;
+    if (!whatsnew.isEmpty()) {
+        QString news = whatsnew;
+        news.replace(QLatin1Char('~'), LF);
+        const QString rule = QString(72, QLatin1Char('-')) + LF;
+        offer += rule + QStringLiteral("What's NEW in version ") + version + QStringLiteral("?") + LF + LF + news + LF +
+                 rule;
+    }
+    offer += LF + QStringLiteral("(Note: This version will close before installing a newer version)");
+    offer += LF + LF + QStringLiteral("Would you like to download now?");
+
+    if (guardedBox(*this, offer, platform::YesNo, QStringLiteral("Tavix Instant Messaging Updater")) != platform::Yes)
+        return;
+
+    guardedBox(*this, QStringLiteral("This program will close now."), platform::OKOnly);
+    client.p.shell->openUrl(updateurl);
+    tryStep([&] { SckUDP->close(); });
+    tryStep([&] { SckUDP1->close(); });
+    if (const auto failure = tryStep([&] { saveusers_Click(); }))
+        qWarning("Update: saving users and settings failed: %s", qPrintable(failure->text));
+    // The history of this run is kept; the running log stays and comes back at the next start.
+    if (const auto failure = tryStep([&] { saveHistoryIfLoaded(); }))
+        qWarning("Update: saving the history failed: %s", qPrintable(failure->text));
+    client.menuform->unloadmecommand_Click();
+    client.menuform->endProgram();
+}

@@ -1,0 +1,309 @@
+// The main window's chrome: dragging, the three docking rules of the history window, hiding to the
+// tray, the image buttons, the web links and the sound test.
+#include "lifehelpers.h"
+
+#include "windows/historyform.h"
+#include "windows/popupform.h"
+#include "windows/settingsform.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QtTest>
+
+using namespace life;
+
+namespace {
+
+int roundTw(int twips) { return (twips / 15) * 15; }   // what a window position in twips keeps
+int histLeft(const HistoryForm &h) { return h.frameGeometry().x() * 15; }
+int histTop(const HistoryForm &h) { return h.frameGeometry().y() * 15; }
+int histWidth(const HistoryForm &h) { return h.frameGeometry().width() * 15; }
+int histHeight(const HistoryForm &h) { return h.frameGeometry().height() * 15; }
+
+void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+class TestChrome : public QObject {
+    Q_OBJECT
+    platform::MemorySegment segment;
+
+    std::unique_ptr<TestClient> started()
+    {
+        auto t = std::make_unique<TestClient>(segment);
+        t->writeLines(QStringLiteral("settings.txt"), settingsFile());
+        start(*t);
+        t->main().Timer1.stop();
+        HistoryForm &h = *t->client->historyfrm;
+        h.resize(400, 200);   // 6000 x 3000 twips
+        h.anchor = 1;
+        return t;
+    }
+
+private slots:
+    void dragDocking_data()
+    {
+        QTest::addColumn<int>("mainTop");
+        QTest::addColumn<int>("mainLeft");
+        QTest::addColumn<int>("histWidthPx");
+        QTest::addColumn<QString>("expect");
+        // A top below -1000 counts from the screen bottom.
+        QTest::newRow("room underneath") << 300 << 1500 << 400 << "under";
+        QTest::newRow("near the screen bottom") << -6000 << 1500 << 400 << "above";
+        QTest::newRow("above the screen top") << -300 << 1500 << 400 << "top";
+        QTest::newRow("left edge") << 300 << 0 << 600 << "leftOnly";
+    }
+    void dragDocking()
+    {
+        QFETCH(int, mainTop);
+        QFETCH(int, mainLeft);
+        QFETCH(int, histWidthPx);
+        QFETCH(QString, expect);
+        auto t = started();
+        FrmMain &m = t->main();
+        HistoryForm &h = *t->client->historyfrm;
+        h.resize(histWidthPx, 200);
+        h.move(30, 40);
+        const int screenH = m.screenHeightTwips();
+        if (mainTop < -1000)
+            mainTop += screenH;
+        m.setLeft(mainLeft);
+        m.setTop(mainTop);
+        // A right-button press re-docks without moving anything by the mouse.
+        sendMouse(&m, QEvent::MouseButtonPress, QPoint(250, 50), Qt::RightButton, Qt::RightButton);
+        sendMouse(&m, QEvent::MouseButtonRelease, QPoint(250, 50), Qt::RightButton, Qt::NoButton);
+
+        const int alignedLeft = roundTw(m.Left() + 8205 - histWidth(h));
+        if (expect == QLatin1String("leftOnly")) {
+            QCOMPARE(histLeft(h), roundTw(mainLeft + 8205 - histWidthPx * 15));
+            QVERIFY(histLeft(h) < 1);
+            QCOMPARE(histTop(h), 40 * 15);
+            QCOMPARE(m.Top(), roundTw(mainTop));
+            return;
+        }
+        QCOMPARE(histLeft(h), alignedLeft);
+        if (expect == QLatin1String("under")) {
+            QCOMPARE(m.Top(), roundTw(mainTop));
+            QCOMPARE(histTop(h), roundTw(m.Top() + 5370));
+        } else if (expect == QLatin1String("above")) {
+            QCOMPARE(m.Top(), roundTw(screenH - 5370 - 400));
+            QCOMPARE(histTop(h), roundTw(m.Top() - histHeight(h)));
+        } else {
+            QCOMPARE(m.Top(), 0);
+            QCOMPARE(histTop(h), 5370);
+        }
+    }
+
+    void noDockingWhenNotAnchoredOrNotNormal_data()
+    {
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("state");
+        QTest::newRow("not anchored") << 0 << int(Qt::WindowNoState);
+        QTest::newRow("minimised") << 1 << int(Qt::WindowMinimized);
+        QTest::newRow("maximised") << 1 << int(Qt::WindowMaximized);
+    }
+    void noDockingWhenNotAnchoredOrNotNormal()
+    {
+        QFETCH(int, anchor);
+        QFETCH(int, state);
+        auto t = started();
+        FrmMain &m = t->main();
+        HistoryForm &h = *t->client->historyfrm;
+        h.anchor = anchor;
+        h.move(30, 40);   // a move ends a maximised state, so the state comes after it
+        h.setWindowState(Qt::WindowStates(state));
+        const QPoint before = h.pos();
+        m.setTop(m.screenHeightTwips() - 3000);
+        m.Form_MouseDown(Qt::RightButton);
+        QCOMPARE(h.pos(), before);
+        QCOMPARE(m.Top(), m.screenHeightTwips() - 3000);
+    }
+
+    void draggingMovesTheWindowThenDocks()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        HistoryForm &h = *t->client->historyfrm;
+        m.move(100, 20);
+        const QPoint grab(250, 50);
+        sendMouse(&m, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(m.pos(), QPoint(100, 20));
+        sendMouse(&m, QEvent::MouseMove, grab + QPoint(30, 40), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(m.pos(), QPoint(130, 60));
+        sendMouse(&m, QEvent::MouseButtonRelease, grab, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(h.frameGeometry().right(), m.frameGeometry().right());
+        QCOMPARE(h.frameGeometry().top(), m.y() + m.height());
+        // After the release the mouse no longer moves it.
+        sendMouse(&m, QEvent::MouseMove, grab + QPoint(90, 90), Qt::NoButton, Qt::NoButton);
+        QCOMPARE(m.pos(), QPoint(130, 60));
+    }
+
+    void startupDockingMakesRoomAtTheBottom()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        HistoryForm &h = *t->client->historyfrm;
+        m.setLeft(1500);
+        m.setTop(m.screenHeightTwips() - 2000);
+        m.startupDocking();
+        QCOMPARE(m.Top(), roundTw(m.screenHeightTwips() - 5370 - histHeight(h)));
+        QCOMPARE(histTop(h), roundTw(m.Top() + 5370));
+        QCOMPARE(histLeft(h), roundTw(1500 + 8205 - histWidth(h)));
+        QVERIFY(!h.isVisible());
+    }
+
+    void historyButton()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        HistoryForm &h = *t->client->historyfrm;
+
+        // Not counted as open: shown where it is.
+        h.move(500, 300);
+        h.wasopen = 0;
+        h.setWindowState(Qt::WindowMinimized);
+        m.GlyphButton6->click();
+        QVERIFY(h.isVisible());
+        QVERIFY(!(h.windowState() & Qt::WindowMinimized));
+        QCOMPARE(h.showmain->text(), QStringLiteral("Hide Main"));
+        QCOMPARE(h.frameGeometry().topLeft(), QPoint(500, 300));
+
+        // Counted as open, no room under the main window: 650 twips margin, then docked.
+        h.hide();
+        h.wasopen = 1;
+        const int screenH = m.screenHeightTwips();
+        m.setTop(screenH - 6000);
+        m.GlyphButton6_Click();
+        const int wanted = roundTw(screenH - 5370 - histHeight(h) - 650);
+        QCOMPARE(m.Top(), wanted < 1 ? 0 : wanted);
+        QCOMPARE(histTop(h), roundTw(m.Top() + 5370));
+        QCOMPARE(h.frameGeometry().x(), 500);   // its Left was fine, so it stays
+
+        h.hide();
+        h.move(0, 300);
+        m.GlyphButton6_Click();
+        QCOMPARE(histLeft(h), roundTw(m.Left() + 8205 - histWidth(h)));
+    }
+
+    void hideToTheTray_data()
+    {
+        QTest::addColumn<int>("minmain");
+        QTest::addColumn<bool>("histShown");
+        QTest::addColumn<bool>("histHidden");
+        QTest::addColumn<int>("wasopen");
+        QTest::newRow("history open, minimise with main") << 1 << true << true << 1;
+        QTest::newRow("history open, option off") << 0 << true << false << 0;
+        QTest::newRow("history closed") << 1 << false << true << 0;
+    }
+    void hideToTheTray()
+    {
+        QFETCH(int, minmain);
+        QFETCH(bool, histShown);
+        QFETCH(bool, histHidden);
+        QFETCH(int, wasopen);
+        auto t = started();
+        FrmMain &m = t->main();
+        HistoryForm &h = *t->client->historyfrm;
+        h.minmain = minmain;
+        h.wasopen = 1;
+        h.setVisible(histShown);
+        m.GlyphButton4->click();
+        QVERIFY(!m.isVisible());
+        QCOMPARE(m.minimized, QStringLiteral("yes"));
+        QCOMPARE(h.showmain->text(), QStringLiteral("Show Main"));
+        QCOMPARE(!h.isVisible(), histHidden);
+        QCOMPARE(h.wasopen, wasopen);
+    }
+
+    void lastMessageButton()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        PopupForm &recall = *t->client->popuplast;
+        m.GlyphButton5_Click();
+        QVERIFY(!recall.isVisible());
+        recall.message->setPlainText(QStringLiteral("hi"));
+        m.GlyphButton5_Click();
+        QVERIFY(recall.isVisible());
+    }
+
+    void webLinks_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("home page") << "Label4" << FrmMain::HomePageAddressKey;
+        QTest::newRow("maker page") << "Label3" << FrmMain::MakerPageAddressKey;
+    }
+    void webLinks()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, key);
+        auto t = started();
+        FrmMain &m = t->main();
+        QLabel *link = label == QLatin1String("Label3") ? m.Label3 : m.Label4;
+        QCOMPARE(link->toolTip(), QStringLiteral("Click to visit web site"));
+        QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(link, Qt::LeftButton);
+        QVERIFY(t->shell->calls.isEmpty());   // no address set
+        t->plat->appSettings->save("DRELMO", "Tavix IM", key, "http://www.example.org/" + label);
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(t->shell->calls, QStringList({"url:http://www.example.org/" + label}));
+    }
+
+    void soundTestPlaysTheChosenFile()
+    {
+        auto t = started();
+        t->client->settings->setWavefile(t->path(QStringLiteral("ding.wav")));
+        t->main().soundtest_Click();
+        QCOMPARE(t->sound->played, QStringList({t->path(QStringLiteral("ding.wav"))}));
+    }
+
+    void menuButtonsPopUpTheirMenus()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        MenuForm &menu = *t->client->menuform;
+        m.GlyphButton1->click();
+        QVERIFY(menu.toolsmenu->isVisible());
+        menu.toolsmenu->hide();
+        m.spotmenu_Click();
+        QVERIFY(menu.toolsmenu->isVisible());
+        menu.toolsmenu->hide();
+        m.GlyphButton2_Click();
+        QVERIFY(menu.autores->isVisible());
+        menu.autores->hide();
+    }
+
+    void exitButtonAsksFirst()
+    {
+        auto t = started();
+        t->dialogs->pushButton(platform::Cancel);
+        t->main().GlyphButton3->click();
+        QCOMPARE(t->dialogs->shown.size(), 1);
+        QCOMPARE(t->dialogs->shown.first().title, QStringLiteral("Exit Tavix Instant Messaging"));
+        QVERIFY(t->main().isVisible());
+    }
+
+    void layoutPositions()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        QCOMPARE(m.size(), QSize(547, 358));   // 8205 x 5370 twips
+        QCOMPARE(m.GlyphButton3->geometry(), QRect(515, 4, 23, 13));
+        QCOMPARE(m.GlyphButton4->geometry(), QRect(491, 4, 24, 13));
+        QCOMPARE(m.GlyphButton1->geometry(), QRect(307, 25, 70, 16));
+        QCOMPARE(m.GlyphButton6->geometry(), QRect(228, 25, 75, 16));
+        QCOMPARE(m.friendlyname->geometry(), QRect(90, 30, 124, 24));
+        QCOMPARE(m.Label3->geometry(), QRect(468, 325, 66, 22));
+        QVERIFY(!m.rect().intersects(m.GlyphButton5->geometry()));
+        QVERIFY(!m.rect().intersects(m.Label1->geometry()));
+        QVERIFY(m.windowFlags() & Qt::FramelessWindowHint);
+    }
+};
+
+QTEST_MAIN(TestChrome)
+#include "tst_chrome.moc"

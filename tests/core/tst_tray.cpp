@@ -1,0 +1,404 @@
+// The tray icon and its states, the tray callback's mouse actions and the tray host's return, the
+// Tools, tray and Autorespond menus, and away mode.
+#include "lifehelpers.h"
+
+#include "common/savedmessages.h"
+#include "windows/groupsform.h"
+#include "windows/historyform.h"
+#include "windows/settingsform.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace life;
+
+namespace {
+
+qint64 key(const QIcon &icon) { return icon.cacheKey(); }
+
+}  // namespace
+
+class TestTray : public QObject {
+    Q_OBJECT
+    platform::MemorySegment segment;
+
+    std::unique_ptr<TestClient> started(const QMap<QString, QString> &extra = {},
+                                        const QString &commandLine = QString())
+    {
+        auto t = std::make_unique<TestClient>(segment);
+        QMap<QString, QString> keys = {{"AUTORESPONSEALLOW", "1"},
+                                       {"AUTORESPONSEMSG", "Out to lunch"},
+                                       {"AUTORESPONSEMSG1", "In a meeting"},
+                                       {"AUTORESPONSEMSG2", "Gone home"}};
+        keys.insert(extra);
+        t->writeLines(QStringLiteral("settings.txt"), settingsFile(QStringLiteral("ALICE"), keys));
+        start(*t, commandLine);
+        t->main().Timer1.stop();
+        return t;
+    }
+
+    static void verifyState(const TestClient &t, const QIcon &icon, const QString &tip)
+    {
+        QCOMPARE(key(tray(t).icon()), key(icon));
+        QCOMPARE(tray(t).tip(), tip);
+    }
+
+    static QList<bool> checks(const MenuForm &menu)
+    {
+        QList<bool> out;
+        for (QAction *a : menu.armenu)
+            out << a->isChecked();
+        return out;
+    }
+
+private slots:
+    void init() { segment.sent.clear(); }
+
+    void iconStatesFollowTheFreeCountAndAwayMode()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        MenuForm &menu = *t->client->menuform;
+        verifyState(*t, menu.idleIcon, QStringLiteral("Tavix IM"));
+
+        m.setPucount(QStringLiteral("9"));
+        verifyState(*t, menu.popupsIcon, QStringLiteral("Tavix IM"));
+        m.setPucount(QStringLiteral("10"));
+        verifyState(*t, menu.idleIcon, QStringLiteral("Tavix IM"));
+
+        menu.armenu_Click(0);
+        verifyState(*t, menu.awayIcon, QStringLiteral("Tavix IM AWAY"));
+        // The free count rules also while away: the last window closed gives idle, away stays on.
+        m.setPucount(QStringLiteral("9"));
+        verifyState(*t, menu.popupsIcon, QStringLiteral("Tavix IM"));
+        m.setPucount(QStringLiteral("10"));
+        verifyState(*t, menu.idleIcon, QStringLiteral("Tavix IM"));
+        QCOMPARE(m.away, 1);
+
+        // Away ended with windows open: popups open.
+        m.setPucount(QStringLiteral("8"));
+        menu.armenu_Click(4);
+        verifyState(*t, menu.popupsIcon, QStringLiteral("Tavix IM"));
+    }
+
+    void trayHostComingBack_data()
+    {
+        QTest::addColumn<int>("away");
+        QTest::addColumn<QString>("pucount");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("away with two windows open") << 1 << "8" << "popups" << "Tavix IM";
+        QTest::newRow("away, nothing open") << 1 << "10" << "away" << "Tavix IM AWAY";
+        QTest::newRow("nothing open, not away") << 0 << "10" << "idle" << "Tavix Instant Messaging";
+    }
+    void trayHostComingBack()
+    {
+        QFETCH(int, away);
+        QFETCH(QString, pucount);
+        QFETCH(QString, state);
+        QFETCH(QString, tip);
+        auto t = started();
+        FrmMain &m = t->main();
+        MenuForm &menu = *t->client->menuform;
+        if (away)
+            menu.armenu_Click(1);
+        m.setPucount(pucount);
+        tray(*t).remove();
+        emit tray(*t).taskbarCreated();
+        QVERIFY(tray(*t).isShown());
+        QCOMPARE(tray(*t).adds, 2);
+        const QIcon &icon = state == QLatin1String("popups") ? menu.popupsIcon
+                            : state == QLatin1String("away") ? menu.awayIcon
+                                                             : menu.idleIcon;
+        verifyState(*t, icon, tip);
+    }
+
+    void leftClickShowsTheWindowAndTheHistory()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        HistoryForm &h = *t->client->historyfrm;
+        h.minmain = 1;
+        h.show();
+        m.spotmin_Click();
+        QVERIFY(!m.isVisible());
+        QVERIFY(!h.isVisible());
+        QCOMPARE(h.wasopen, 1);
+        QCOMPARE(h.showmain->text(), QStringLiteral("Show Main"));
+
+        emit tray(*t).mouse(platform::traymsg::LeftDown);
+        QVERIFY(m.isVisible());
+        QVERIFY(!(m.windowState() & Qt::WindowMinimized));
+        QCOMPARE(m.minimized, QStringLiteral("no"));
+        QCOMPARE(h.showmain->text(), QStringLiteral("Hide Main"));
+        QVERIFY(h.isVisible());
+        QCOMPARE(h.wasopen, 0);
+        QVERIFY(t->dialogs->shown.isEmpty());
+    }
+
+    void clickBeforeTheStartHasEndedShowsTheProgress_data()
+    {
+        QTest::addColumn<QString>("commandLine");
+        QTest::newRow("plain") << "";
+        QTest::newRow("/m") << "/m";
+    }
+    void clickBeforeTheStartHasEndedShowsTheProgress()
+    {
+        QFETCH(QString, commandLine);
+        auto t = started({}, commandLine);
+        FrmMain &m = t->main();
+        HistoryForm &h = *t->client->historyfrm;
+        m.hide();
+        h.show();
+        h.wasopen = 1;
+        t->client->loading->setProgress(55);
+        int guard = -1;
+        platform::ScriptedDialogs::Reply r;
+        r.onOpen = [&] { guard = m.boxopen; };
+        t->dialogs->push(r);
+        emit tray(*t).mouse(platform::traymsg::LeftDown);
+        QVERIFY(m.isVisible());
+        QCOMPARE(t->dialogs->texts(), QStringList({"55"}));
+        QCOMPARE(guard, 0);   // this box has no ModalGuard
+        if (commandLine.isEmpty()) {
+            QVERIFY(h.isVisible());
+        } else {
+            QVERIFY(!h.isVisible());
+            QCOMPARE(h.wasopen, 0);
+        }
+    }
+
+    void otherMouseActions()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        MenuForm &menu = *t->client->menuform;
+        m.spotmin_Click();
+        emit tray(*t).mouse(platform::traymsg::LeftDoubleClick);
+        QVERIFY(m.isVisible());
+        QCOMPARE(m.minimized, QStringLiteral("no"));
+
+        emit tray(*t).mouse(platform::traymsg::RightUp);
+        QVERIFY(menu.closepopups->isVisible());
+        menu.closepopups->hide();
+
+        m.spotmin_Click();
+        for (int code : {int(platform::traymsg::LeftUp), int(platform::traymsg::RightDown), 0x207})
+            emit tray(*t).mouse(code);
+        menu.Msghook_Message(MenuForm::TrayCallbackMessage, 1, platform::traymsg::LeftDown);   // another icon
+        menu.Msghook_Message(0x4001, MenuForm::TrayIconID, platform::traymsg::LeftDown);
+        QVERIFY(!m.isVisible());
+        QVERIFY(!menu.closepopups->isVisible());
+    }
+
+    void trayMenu()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        MenuForm &menu = *t->client->menuform;
+        QVERIFY(!menu.closeall[0]->isEnabled());
+        QVERIFY(!menu.closeall[1]->isEnabled());
+        m.TakePopup();
+        m.popupcount();
+        QVERIFY(menu.closeall[0]->isEnabled());
+        QVERIFY(!menu.closeall[1]->isEnabled());
+        menu.closeall[0]->trigger();
+        QCOMPARE(m.pucount, QStringLiteral("10"));
+        QVERIFY(!menu.closeall[0]->isEnabled());
+    }
+
+    void awayOnPresetChangeAndOffByBanner()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        MenuForm &menu = *t->client->menuform;
+        SettingsForm &s = *t->client->settings;
+        HistoryForm &h = *t->client->historyfrm;
+        QVERIFY(m.GlyphButton2->isVisibleTo(&m));
+        QCOMPARE(menu.armenu[1]->text(), QStringLiteral("In a meeting"));
+
+        menu.armenu[1]->trigger();
+        QCOMPARE(m.away, 1);
+        QCOMPARE(s.autorespond, QStringLiteral("In a meeting"));
+        QCOMPARE(m.Label5->text(), QStringLiteral("Auto Respond On: In a meeting"));
+        QVERIFY(m.Frame2->isVisible());
+        QVERIFY(m.Label5->isVisible());
+        QVERIFY(h.autores->isVisibleTo(&h));
+        QCOMPARE(menu.closeall[2]->text(), QStringLiteral("Disable Auto Respond"));
+        QCOMPARE(checks(menu), QList<bool>({false, true, false, false, false}));
+
+        menu.armenu[2]->trigger();
+        QCOMPARE(m.away, 1);
+        QCOMPARE(s.autorespond, QStringLiteral("Gone home"));
+        QCOMPARE(m.Label5->text(), QStringLiteral("Auto Respond On: Gone home"));
+        QCOMPARE(checks(menu), QList<bool>({false, false, true, false, false}));
+
+        QTest::mouseClick(m.Label5, Qt::LeftButton);
+        QCOMPARE(m.away, 0);
+        QVERIFY(!m.Frame2->isVisible());
+        QVERIFY(!h.autores->isVisibleTo(&h));
+        QCOMPARE(menu.closeall[2]->text(), QStringLiteral("Enable Auto Respond"));
+        QCOMPARE(checks(menu), QList<bool>({false, false, false, false, true}));
+        verifyState(*t, menu.idleIcon, QStringLiteral("Tavix IM"));
+    }
+
+    void forwardPreset()
+    {
+        auto t = started({{"AUTORESPONSEMSG3", "Forward to: CAROL"}});
+        MenuForm &menu = *t->client->menuform;
+        QVERIFY(menu.armenu[3]->isVisible());
+        menu.armenu[3]->trigger();
+        QCOMPARE(t->main().away, 1);
+        QCOMPARE(t->client->settings->autorespond, QStringLiteral("Forward to: CAROL"));
+        QCOMPARE(t->main().Label5->text(), QStringLiteral("Auto Respond On: Forward to: CAROL"));
+        QCOMPARE(checks(menu), QList<bool>({false, false, false, true, false}));
+    }
+
+    void autoRespondOffWhenAlreadyOff()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        MenuForm &menu = *t->client->menuform;
+        m.Label5->setText(QStringLiteral("Message length exceeded"));
+        m.Label5->show();
+        m.Frame2->show();
+        menu.armenu[0]->setChecked(true);
+        m.setPucount(QStringLiteral("7"));
+        menu.armenu[4]->trigger();
+        QCOMPARE(m.away, 0);
+        QVERIFY(!m.Frame2->isVisible());
+        QCOMPARE(checks(menu), QList<bool>({false, false, false, false, true}));
+        verifyState(*t, menu.popupsIcon, QStringLiteral("Tavix IM"));
+    }
+
+    void bannerClickWhileNotAwayDoesNothing()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        m.Label5->setText(QStringLiteral("Message length exceeded"));
+        m.Label5->show();
+        m.Frame2->show();
+        QTest::mouseClick(m.Label5, Qt::LeftButton);
+        QVERIFY(m.Frame2->isVisible());
+        QCOMPARE(m.Label5->text(), QStringLiteral("Message length exceeded"));
+        QCOMPARE(m.away, 0);
+    }
+
+    void modalToolsItemsHoldTheGuard_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("stopsTimer");
+        QTest::newRow("Change Settings") << 0 << true;
+        QTest::newRow("Configure Groups") << 4 << false;
+    }
+    void modalToolsItemsHoldTheGuard()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, stopsTimer);
+        auto t = started();
+        FrmMain &m = t->main();
+        m.Timer1.start();
+        QDialog *dialog = index == 0 ? static_cast<QDialog *>(t->client->settings.get())
+                                     : static_cast<QDialog *>(t->client->groups.get());
+        int guard = -1;
+        bool timer = false, shown = false;
+        QTimer::singleShot(0, dialog, [&] {
+            guard = m.boxopen;
+            timer = m.Timer1.isActive();
+            shown = dialog->isVisible();
+            dialog->reject();
+        });
+        m.cue << QStringLiteral("***[PC2\\BOB]=BOB");   // queued meanwhile
+        t->client->menuform->menutools[index]->trigger();
+        QVERIFY(shown);
+        QCOMPARE(guard, 1);
+        QCOMPARE(timer, !stopsTimer);
+        QCOMPARE(m.boxopen, 0);
+        QVERIFY(m.Timer1.isActive());
+        QVERIFY(m.Timer3.isActive());   // the dispatcher resumes for the waiting datagram
+    }
+
+    void findOtherUsersRereadsAndAsks()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        m.allusers->addItem(QStringLiteral("Bob"));
+        t->writeLines(QStringLiteral("settings.txt"), settingsFile(QStringLiteral("ALICIA")));
+        const int from = int(segment.sent.size());
+        t->client->menuform->menutools[2]->trigger();
+        QCOMPARE(m.allusers->count(), 0);
+        QCOMPARE(m.friendlyname->text(), QStringLiteral("ALICIA"));
+        QCOMPARE(sent(segment, QString(), from), QStringList({"***[PC1\\ALICE]=ALICIA"}));
+    }
+
+    void checkForUpdatesUnderTheGuard()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        int guard = -1;
+        platform::ScriptedDialogs::Reply r;
+        r.onOpen = [&] { guard = m.boxopen; };
+        t->dialogs->push(r);
+        t->client->menuform->menutools[6]->trigger();
+        QCOMPARE(t->dialogs->texts(), QStringList({"Unable to connect to Server at this Time.\nTry again later."}));
+        QCOMPARE(guard, 1);
+        QCOMPARE(m.boxopen, 0);
+    }
+
+    void viewLogsAndHelp()
+    {
+        auto t = started();
+        MenuForm &menu = *t->client->menuform;
+        menu.menutools[8]->trigger();
+        QVERIFY(t->client->log->isVisible());
+
+        menu.menutools[11]->trigger();
+        QCOMPARE(t->shell->calls, QStringList({"file:" + t->path(QStringLiteral("tavixim.html"))}));
+
+        t->shell->calls.clear();
+        menu.menutools[12]->trigger();   // no address set: nothing to open
+        QVERIFY(t->shell->calls.isEmpty());
+        t->plat->appSettings->save("DRELMO", "Tavix IM", FrmMain::OnlineHelpAddressKey, "http://help.example/im");
+        menu.menutools[12]->trigger();
+        QCOMPARE(t->shell->calls, QStringList({"url:http://help.example/im"}));
+    }
+
+    void openSavedMessagesFolder()
+    {
+        auto t = started();
+        MenuForm &menu = *t->client->menuform;
+        const QString folder = common::savedMessagesFolder(t->plat->env);
+        QVERIFY(!QDir(folder).exists());
+        menu.menutools[9]->trigger();
+        QVERIFY(QDir(folder).exists());
+        QCOMPARE(t->shell->calls, QStringList({"folder:" + folder}));
+        QVERIFY(t->dialogs->shown.isEmpty());
+
+        // The file manager cannot be started: reported without the guard, with the program title.
+        t->shell->result = false;
+        int guard = -1;
+        platform::ScriptedDialogs::Reply r;
+        r.onOpen = [&] { guard = t->main().boxopen; };
+        t->dialogs->push(r);
+        menu.menutools[9]->trigger();
+        QCOMPARE(t->dialogs->texts(), QStringList({"Cannot find folder"}));
+        QCOMPARE(t->dialogs->shown.first().title, QStringLiteral("Tavix Instant Messaging"));
+        QCOMPARE(guard, 0);
+    }
+
+    void unusedToolsIndexesDoNothing()
+    {
+        auto t = started();
+        MenuForm &menu = *t->client->menuform;
+        for (int i : {1, 3, 5, 7, 10, 13, 14})
+            menu.menutools_Click(i);
+        QVERIFY(t->dialogs->shown.isEmpty());
+        QVERIFY(t->shell->calls.isEmpty());
+        QCOMPARE(menu.menutools[0]->text(), QStringLiteral("Change Settings"));
+        QVERIFY(!menu.menutools[1]->isVisible());
+        QVERIFY(menu.menutools[3]->isSeparator());
+    }
+};
+
+QTEST_MAIN(TestTray)
+#include "tst_tray.moc"

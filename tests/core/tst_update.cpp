@@ -1,0 +1,266 @@
+// The update check against a local web server on 127.0.0.1 (in a thread of its own, as the check
+// blocks the window thread while it downloads).
+#include "lifehelpers.h"
+
+#include "windows/historyform.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtTest>
+
+using namespace life;
+
+namespace {
+
+// Answers GET requests by path; an unknown path gets a 404; a silent path never answers.
+class PageServer : public QTcpServer {
+public:
+    void setPage(const QByteArray &path, const QByteArray &body)
+    {
+        QMutexLocker l(&mutex_);
+        pages_[path] = body;
+    }
+    void setSilent(const QByteArray &path)
+    {
+        QMutexLocker l(&mutex_);
+        silent_ << path;
+    }
+    void clear()
+    {
+        QMutexLocker l(&mutex_);
+        pages_.clear();
+        silent_.clear();
+    }
+
+protected:
+    void incomingConnection(qintptr fd) override
+    {
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(fd);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            QByteArray &buffer = buffers_[socket];
+            buffer += socket->readAll();
+            const int end = int(buffer.indexOf("\r\n\r\n"));
+            if (end < 0)
+                return;
+            const QByteArray path = buffer.left(end).split(' ').value(1);
+            buffers_.remove(socket);
+            QMutexLocker l(&mutex_);
+            if (silent_.contains(path))
+                return;
+            const bool found = pages_.contains(path);
+            const QByteArray body = found ? pages_.value(path) : QByteArray("not here");
+            socket->write((found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+                          QByteArray("\r\nContent-Length: ") + QByteArray::number(body.size()) +
+                          "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+    }
+
+private:
+    QMutex mutex_;
+    QHash<QByteArray, QByteArray> pages_;
+    QList<QByteArray> silent_;
+    QHash<QTcpSocket *, QByteArray> buffers_;
+};
+
+const QString Rule = QString(72, QLatin1Char('-'));
+
+}  // namespace
+
+class TestUpdate : public QObject {
+    Q_OBJECT
+    platform::MemorySegment segment;
+    QThread thread_;
+    PageServer *server_ = nullptr;
+    quint16 port_ = 0;
+
+    QString url(const char *path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
+
+    std::unique_ptr<TestClient> started()
+    {
+        auto t = std::make_unique<TestClient>(segment);
+        t->writeLines(QStringLiteral("settings.txt"), settingsFile());
+        start(*t);
+        t->main().Timer1.stop();
+        auto save = [&](const char *key, const QString &value) {
+            t->plat->appSettings->save("DRELMO", "Tavix IM", QString::fromLatin1(key), value);
+        };
+        save(FrmMain::VersionPageAddressKey, url("/version.txt"));
+        save(FrmMain::WhatsNewPageAddressKey, url("/whatsnew.txt"));
+        save(FrmMain::SetupAddressKey, QStringLiteral("http://downloads.example/tavixsetup.exe"));
+        return t;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char *v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(v);
+        server_ = new PageServer;
+        QVERIFY(server_->listen(QHostAddress::LocalHost, 0));
+        port_ = server_->serverPort();
+        server_->moveToThread(&thread_);
+        connect(&thread_, &QThread::finished, server_, &QObject::deleteLater);
+        thread_.start();
+    }
+
+    void cleanupTestCase()
+    {
+        thread_.quit();
+        thread_.wait();
+    }
+
+    void init()
+    {
+        server_->clear();
+        segment.sent.clear();
+    }
+
+    void versionCompare_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("shownVersion");   // empty: up to date
+        QTest::newRow("same 1.5.3") << QByteArray("1.5.3") << "";
+        QTest::newRow("older 1.5.2") << QByteArray("1.5.2") << "";
+        QTest::newRow("same with line break") << QByteArray("1.5.3\r\n") << "";
+        QTest::newRow("1.5.4 and more after ~") << QByteArray("1.5.4~fixes and more") << "1.5.4";
+        QTest::newRow("1.6.0, smaller revision") << QByteArray("1.6.0") << "1.6.0";
+        QTest::newRow("1.5.10") << QByteArray("1.5.10") << "1.5.10";
+    }
+    void versionCompare()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, shownVersion);
+        server_->setPage("/version.txt", page);
+        server_->setPage("/whatsnew.txt", "");
+        auto t = started();
+        FrmMain &m = t->main();
+        t->dialogs->pushButton(platform::No);
+        m.updates_Click();
+        QCOMPARE(t->dialogs->shown.size(), 1);
+        const auto &box = t->dialogs->shown.first();
+        if (shownVersion.isEmpty()) {
+            QCOMPARE(box.text, QStringLiteral("Tavix IM v1.5.3\nThis is the latest Version."));
+            QCOMPARE(box.title, QStringLiteral("Tavix IM Updater"));
+            QCOMPARE(box.buttons, platform::OKOnly);
+            QVERIFY(m.update.isEmpty());
+        } else {
+            QCOMPARE(box.text, QStringLiteral("This is version 1.5.3\nAn UPDATED version (") + shownVersion +
+                                   QStringLiteral(") is available!\n\n\n(Note: This version will close before "
+                                                  "installing a newer version)\n\nWould you like to download now?"));
+            QCOMPARE(box.title, QStringLiteral("Tavix Instant Messaging Updater"));
+            QCOMPARE(box.buttons, platform::YesNo);
+            QCOMPARE(box.icon, platform::NoIcon);
+            QCOMPARE(m.update, QStringLiteral("me"));
+        }
+        QVERIFY(!t->client->menuform->ended);
+        QVERIFY(t->shell->calls.isEmpty());
+        QCOMPARE(m.boxopen, 0);
+    }
+
+    void whatsNewBlock_data()
+    {
+        QTest::addColumn<bool>("served");
+        QTest::addColumn<QByteArray>("news");
+        QTest::addColumn<QString>("block");
+        QTest::newRow("two words joined by ~") << true << QByteArray("Faster~Smaller")
+                                               << Rule + "\nWhat's NEW in version 1.6.0?\n\nFaster\nSmaller\n" + Rule + "\n";
+        QTest::newRow("several ~") << true << QByteArray("a~~b~")
+                                   << Rule + "\nWhat's NEW in version 1.6.0?\n\na\n\nb\n\n" + Rule + "\n";
+        QTest::newRow("empty page") << true << QByteArray() << QString();
+        QTest::newRow("page missing") << false << QByteArray() << QString();
+    }
+    void whatsNewBlock()
+    {
+        QFETCH(bool, served);
+        QFETCH(QByteArray, news);
+        QFETCH(QString, block);
+        server_->setPage("/version.txt", "1.6.0");
+        if (served)
+            server_->setPage("/whatsnew.txt", news);
+        auto t = started();
+        t->main().whatsnew = QStringLiteral("left from an earlier check");
+        t->dialogs->pushButton(platform::No);
+        t->main().updates_Click();
+        QCOMPARE(t->dialogs->texts().value(0),
+                 "This is version 1.5.3\nAn UPDATED version (1.6.0) is available!\n\n" + block +
+                     "\n(Note: This version will close before installing a newer version)\n\nWould you like to download now?");
+    }
+
+    void cannotConnect_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("server stopped") << "stopped";
+        QTest::newRow("no version page") << "missing";
+        QTest::newRow("no answer in time") << "silent";
+        QTest::newRow("no address set") << "unset";
+    }
+    void cannotConnect()
+    {
+        QFETCH(QString, how);
+        auto t = started();
+        FrmMain &m = t->main();
+        auto setVersionAddress = [&](const QString &address) {
+            t->plat->appSettings->save("DRELMO", "Tavix IM", FrmMain::VersionPageAddressKey, address);
+        };
+        if (how == QLatin1String("stopped")) {
+            // A port that was just free: nothing listens on it.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            const quint16 free = probe.serverPort();
+            probe.close();
+            setVersionAddress(QStringLiteral("http://127.0.0.1:%1/version.txt").arg(free));
+        } else if (how == QLatin1String("silent")) {
+            server_->setSilent("/version.txt");
+            m.downloadTimeoutMs = 500;
+        } else if (how == QLatin1String("unset")) {
+            setVersionAddress(QString());
+        }
+        m.updates_Click();
+        QCOMPARE(t->dialogs->texts(), QStringList({"Unable to connect to Server at this Time.\nTry again later."}));
+        QCOMPARE(t->dialogs->shown.first().title, QStringLiteral("Tavix Instant Messaging"));
+        QVERIFY(!t->client->menuform->ended);
+    }
+
+    void versionWithoutTwoDotsIsAnError()
+    {
+        server_->setPage("/version.txt", "1.5");
+        auto t = started();
+        t->main().updates_Click();
+        QCOMPARE(t->dialogs->texts(), QStringList({"Error :Invalid procedure call or argument\r\nError #5"}));
+        QCOMPARE(t->main().boxopen, 0);
+        QVERIFY(!t->client->menuform->ended);
+    }
+
+    void acceptingTheNewVersionEndsTheClient()
+    {
+        server_->setPage("/version.txt", "1.6.0");
+        server_->setPage("/whatsnew.txt", "");
+        auto t = started();
+        FrmMain &m = t->main();
+        t->client->historyfrm->addRow({"20260304130000", "03/04/26 01:00 pm", "To", "Bob", "", "kept", "", "0", "0", ""});
+        QFile::remove(t->path(QStringLiteral("settings.txt")));
+        const int from = int(segment.sent.size());
+        t->dialogs->pushButton(platform::Yes);
+        m.updates_Click();
+        QCOMPARE(t->dialogs->texts().value(1), QStringLiteral("This program will close now."));
+        QCOMPARE(t->shell->calls, QStringList({"url:http://downloads.example/tavixsetup.exe"}));
+        QCOMPARE(m.SckUDP->state(), int(platform::sock::Closed));
+        QCOMPARE(m.SckUDP1->state(), int(platform::sock::Closed));
+        QCOMPARE(int(segment.sent.size()), from);   // no sign-off
+        QCOMPARE(t->readLines(QStringLiteral("settings.txt")).last(), QStringLiteral("End"));
+        QVERIFY(QFile::exists(t->path(QStringLiteral("logs/logtemp.txt"))));
+        QVERIFY(t->readLines(QStringLiteral("hist.dat")).value(2).contains(QStringLiteral("\"kept\"")));
+        QVERIFY(!tray(*t).isShown());
+        QVERIFY(t->client->menuform->ended);
+    }
+};
+
+QTEST_MAIN(TestUpdate)
+#include "tst_update.moc"
