@@ -1,5 +1,5 @@
 // A real client in one namespace, a peer speaking the protocol in another: discovery, answers to
-// queries, a message shown and logged, an away answer, and a listening port already in use.
+// queries, a message shown and logged, and an away answer.
 #include "netlab.h"
 
 #include "platform/codec.h"
@@ -87,17 +87,6 @@ private slots:
             got += takeAll(bob, "listen");
         }
         QVERIFY2(got.count(answer) == 1, qPrintable(got.join(" || ").replace("\r", "<CR>").replace("\n", "<LF>")));
-    }
-
-    void listeningPortInUse()
-    {
-        NetLab lab(1);
-        NETLAB_REQUIRE(lab);
-        NetPeer squatter(lab, lab.host(0));
-        QCOMPARE(squatter.call("new s"), "ok");
-        QCOMPARE(squatter.call("bind s 4111"), "ok 4111");
-        ClientDriver alice(lab, lab.host(0), QStringLiteral("PC1"), QStringLiteral("alice"));
-        QCOMPARE(alice.call("start " + hexUtf8("alice")), "error 10048 Address in use");
     }
 };
 

@@ -1,8 +1,9 @@
 // Test-only driver: a real client (real sockets, real files in the folder given) that takes one
 // command per line on standard input and answers each with lines on standard output. Boxes are
-// answered by their first button and reported as "box HEX" lines. Never installed.
+// answered by their first button unless a command scripts them (see "boxes"). Never installed.
 //
-//   start NAME            reads the settings, binds both sockets, logs the start, discovers twice
+//   start NAME            the client's whole start-up (the tray window's load); NAME answers the
+//                         first-run prompt; answers "ok", or "ended N" when the start-up ended it
 //   raw HEX               sends a datagram through the sending socket
 //   away TEXT | away -    away mode with that auto-response text (HEX of UTF-8), or off
 //   set BOX 0|1           a preference check box: myown replytoall showme autoreply resetports
@@ -16,11 +17,13 @@
 //   timedsend HEX         as send; answers "ok T" with T the wall clock in ms just before the send
 //   shows                 the wall-clock ms of every message window shown so far, then "end N"
 //   dismiss               closes every message window (the close-all button)
+//   close yes|no|cancel   the main window's close box, answered so
+//   boxes                 the texts of every box shown so far, then "end N"
 //   log | popups | history | users | status    dumps state, each line HEX of UTF-8, then "end N"
 //   quit
 #include "core/client.h"
 #include "core/frmmain.h"
-#include "core/logline.h"
+#include "core/menuform.h"
 #include "windows/groupsform.h"
 #include "windows/historyform.h"
 #include "windows/logform.h"
@@ -43,14 +46,6 @@ QString hex(const QString &s) { return s.isEmpty() ? QStringLiteral("-") : QStri
 QString unhex(const QString &s) { return s == QLatin1String("-") ? QString() : QString::fromUtf8(QByteArray::fromHex(s.toLatin1())); }
 void out(const QString &line) { std::cout << line.toStdString() << std::endl; }
 
-class BoxReporter : public platform::ScriptedDialogs {
-public:
-    int msgBox(const QString &text, int buttons, int icon, const QString &title, QWidget *parent) override
-    {
-        out(QStringLiteral("box ") + hex(text));
-        return ScriptedDialogs::msgBox(text, buttons, icon, title, parent);
-    }
-};
 
 }  // namespace
 
@@ -62,11 +57,12 @@ int main(int argc, char **argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
 
     std::unique_ptr<platform::Platform> plat = platform::Platform::real(folder);
-    plat->dialogs = std::make_unique<BoxReporter>();
+    plat->dialogs = std::make_unique<platform::ScriptedDialogs>();
     plat->registry = std::make_unique<platform::FileRegistryStore>(QDir(folder).filePath(QStringLiteral("registry.json")),
                                                                    QDir(folder).filePath(QStringLiteral("autostart")));
     plat->appSettings = std::make_unique<platform::AppSettings>(QDir(folder).filePath(QStringLiteral("appsettings.ini")));
     plat->makeTrayIcon = [] { return std::make_unique<platform::FakeTrayIcon>(); };
+    plat->lockFolder = folder;
     QDir(folder).mkpath(QStringLiteral("logs"));
     Client client(*plat);
     FrmMain &m = *client.frmMain;
@@ -95,14 +91,12 @@ int main(int argc, char **argv)
         const QString cmd = w.value(0);
         try {
             if (cmd == QLatin1String("start")) {
-                m.friendlyname->setText(unhex(w.value(1)).toUpper());
-                m.loadusers_Click();
-                m.SocketBinding();
-                m.addLog(LogLine::event(client.now(), QStringLiteral("Tavix IM.")));
-                m.cleanlog_Click();
-                m.getusers_Click();
-                m.getusers_Click();
-                out(QStringLiteral("ok"));
+                static_cast<platform::ScriptedDialogs &>(*plat->dialogs).pushText(unhex(w.value(1)));
+                client.menuform->Form_Load();
+                if (client.menuform->ended)
+                    out(QStringLiteral("ended %1").arg(client.menuform->exitCode));
+                else
+                    out(QStringLiteral("ok"));
             } else if (cmd == QLatin1String("raw")) {
                 m.send(unhex(w.value(1)));
                 out(QStringLiteral("ok"));
@@ -181,6 +175,14 @@ int main(int argc, char **argv)
                 for (qint64 t : shows)
                     out(QString::number(t));
                 out(QStringLiteral("end %1").arg(shows.size()));
+            } else if (cmd == QLatin1String("close")) {
+                const QString a = w.value(1);
+                static_cast<platform::ScriptedDialogs &>(*plat->dialogs)
+                    .pushButton(a == QLatin1String("yes") ? platform::Yes : a == QLatin1String("no") ? platform::No : platform::Cancel);
+                m.spotx_Click();
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("boxes")) {
+                dump(static_cast<platform::ScriptedDialogs &>(*plat->dialogs).texts());
             } else if (cmd == QLatin1String("dismiss")) {
                 m.dissmissall_Click();
                 out(QStringLiteral("ok"));
