@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/logline.h"
 #include "core/module1.h"
+#include "core/stepfailure.h"
 #include "platform/udpsocket.h"
 #include "windows/historyform.h"
 #include "windows/popupform.h"
@@ -24,10 +25,7 @@ const QString AutoForwardHead = QStringLiteral("-- Msg auto fwded by ");
 template <typename F>
 void step(F &&f)
 {
-    try {
-        f();
-    } catch (const std::exception &) {
-    }
+    (void)tryStep(std::forward<F>(f));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "common/datetimeformat.h"
 #include "core/client.h"
 #include "core/errors.h"
+#include "core/stepfailure.h"
 #include "core/logline.h"
 #include "core/module1.h"
 #include "platform/udpsocket.h"
@@ -57,9 +58,7 @@ void FrmMain::cmdSend_Click()
                                    name + QStringLiteral(" Msg ") + common::clockTime(now.time())});
     };
 
-    QString failureText;
-    int failureNumber = 0;
-    try {
+    const std::optional<StepFailure> failure = tryStep([&] {
         QString name;
         QString address;
         if (PopupForm *w = answeringWindow(client)) {
@@ -113,16 +112,11 @@ void FrmMain::cmdSend_Click()
         txtSendMessage.clear();
         if (client.settings->resetports->value() == 1)
             Command6_Click();
+    });
+    if (!failure)
         return;
-    } catch (const platform::SocketError &e) {
-        failureText = e.text;
-        failureNumber = e.number;
-    } catch (const ClientError &e) {
-        failureText = e.text;
-        failureNumber = e.number;
-    } catch (const std::exception &e) {
-        failureText = QString::fromLocal8Bit(e.what());
-    }
+    const QString failureText = failure->text;
+    const int failureNumber = failure->number;
 
     // A reply that did not go out keeps its text for the calling window; one that went out but
     // failed afterwards (the socket reset) is not offered again.

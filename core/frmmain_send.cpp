@@ -5,6 +5,7 @@
 #include "common/datetimeformat.h"
 #include "core/client.h"
 #include "core/errors.h"
+#include "core/stepfailure.h"
 #include "core/logline.h"
 #include "core/menuform.h"
 #include "core/module1.h"
@@ -285,9 +286,7 @@ void FrmMain::sendbtn_Click()
                                    userColumn, QString(), text, QString(), recalltab, recallindex, QString()});
     };
 
-    QString failureText;
-    int failureNumber = 0;
-    try {
+    const std::optional<StepFailure> failure = tryStep([&] {
         QString text = typed;
         if (text.size() > MaxMessageLength) {
             text = text.left(MaxMessageLength);
@@ -362,16 +361,11 @@ void FrmMain::sendbtn_Click()
         } else if (client.settings->resetports->value() == 1) {
             Command6_Click();
         }
+    });
+    if (!failure)
         return;
-    } catch (const platform::SocketError &e) {
-        failureText = e.text;
-        failureNumber = e.number;
-    } catch (const ClientError &e) {
-        failureText = e.text;
-        failureNumber = e.number;
-    } catch (const std::exception &e) {
-        failureText = QString::fromLocal8Bit(e.what());
-    }
+    const QString failureText = failure->text;
+    const int failureNumber = failure->number;
 
     // The send stopped where it failed. Unless the compose box had already been emptied (every
     // datagram was out), the typed text and the "send to all" choice stay for another try.

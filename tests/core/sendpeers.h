@@ -97,6 +97,24 @@ struct Lan {
         segment.sent.clear();
     }
     FrmMain &m() const { return a->main(); }
+    // Makes A's next send fail: "offline" (no route), "badport" (another socket error) or "inuse"
+    // (another program took the sending port while the socket was closed).
+    void failSending(const QString &kind)
+    {
+        if (kind == QLatin1String("offline")) {
+            segment.setOffline(Alice.host, true);
+        } else if (kind == QLatin1String("badport")) {
+            m().SckUDP1->remotePort = 0;
+        } else {
+            m().SckUDP1->close();
+            squatter = segment.host(Alice.host);
+            squatterSocket = squatter->createUdpSocket();
+            squatterSocket->localPort = 4112;
+            squatterSocket->bind();
+        }
+    }
+    std::unique_ptr<platform::Network> squatter;
+    std::unique_ptr<platform::UdpSocket> squatterSocket;
     // Every receiver handles what arrived.
     void dispatchAll()
     {

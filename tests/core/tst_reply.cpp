@@ -283,19 +283,7 @@ private slots:
         QFETCH(QString, logged);
         Lan lan;
         FrmMain &m = lan.m();
-        std::unique_ptr<platform::Network> squatter;
-        std::unique_ptr<platform::UdpSocket> squatterSocket;
-        if (kind == QLatin1String("offline")) {
-            lan.segment.setOffline(Alice.host, true);
-        } else if (kind == QLatin1String("badport")) {
-            m.SckUDP1->remotePort = 0;
-        } else {
-            m.SckUDP1->close();
-            squatter = lan.segment.host(Alice.host);
-            squatterSocket = squatter->createUdpSocket();
-            squatterSocket->localPort = 4112;
-            squatterSocket->bind();
-        }
+        lan.failSending(kind);
         lan.select({"Bob"});
         if (toAll)
             m.Checkallusers->setValue(1);
@@ -324,7 +312,7 @@ private slots:
         // A later reply that goes out clears the mark.
         lan.segment.setOffline(Alice.host, false);
         m.SckUDP1->remotePort = 4111;
-        squatterSocket.reset();
+        lan.squatterSocket.reset();
         m.Checkallusers->setValue(0);
         handOver(lan, lan.a->client->popup[3].get(), QStringLiteral("Bob"));
         m.cmdSend_Click();

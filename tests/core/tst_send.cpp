@@ -504,20 +504,7 @@ private slots:
         QFETCH(QString, logged);
         Lan lan;
         FrmMain &m = lan.m();
-        std::unique_ptr<platform::Network> squatter;
-        std::unique_ptr<platform::UdpSocket> squatterSocket;
-        if (kind == QLatin1String("offline")) {
-            lan.segment.setOffline(Alice.host, true);
-        } else if (kind == QLatin1String("badport")) {
-            m.SckUDP1->remotePort = 0;
-        } else {
-            // Another program took the sending port while the socket was closed.
-            m.SckUDP1->close();
-            squatter = lan.segment.host(Alice.host);
-            squatterSocket = squatter->createUdpSocket();
-            squatterSocket->localPort = 4112;
-            squatterSocket->bind();
-        }
+        lan.failSending(kind);
         m.fwd = 1;
         m.fwdCaption = QStringLiteral("EVE");
         lan.select({"Bob", "Carol"});
