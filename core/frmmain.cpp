@@ -94,7 +94,12 @@ FrmMain::FrmMain(Client &c) : QWidget(nullptr, Qt::FramelessWindowHint), client(
     resetPool();
 }
 
-FrmMain::~FrmMain() = default;
+FrmMain::~FrmMain()
+{
+    // The compose box and the quick buttons outlive this body; their filter must not reach back
+    // into a window that is being torn down.
+    delete sendControlsFilter;
+}
 
 // The window is drawn in three bands (see paintEvent): a blue caption band (0 to 840 twips) with
 // the logo, the name and the chrome buttons; the work area with the recipient tabs, the compose

@@ -163,6 +163,7 @@ public:
 
     // ==== send and reply paths (frmmain_send.cpp, frmmain_reply.cpp) ====
     void connectSendControls();          // wires the compose box, quick buttons and lists
+    QObject *sendControlsFilter = nullptr;   // gone before the window's children, which it watches
     // The compose text as it goes on the wire (line breaks CR LF); setting it runs messagetext_Change.
     QString composeText() const;
     void setComposeText(const QString &text);

@@ -84,6 +84,7 @@ GroupChoice groupOf(const QString &entry)
 void FrmMain::connectSendControls()
 {
     auto *filter = new SendControlsFilter(*this, this);
+    sendControlsFilter = filter;
     messagetext->installEventFilter(filter);
     for (int i = 1; i <= 12; ++i) {
         qb[i]->installEventFilter(filter);
