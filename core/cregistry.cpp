@@ -357,36 +357,7 @@ qint32 cRegistry::ReverseLongBytes(qint32 n)
     return qbswap(n);
 }
 
-// %NAME% references replaced by the variable's value. A name that is not set, or an empty name
-// ("%%"), stays as written with its percent signs; a "%" without a partner stays as it is.
 QString cRegistry::ExpandEnvironmentText(const QString &text) const
 {
-    QString out;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype open = text.indexOf(QLatin1Char('%'), i);
-        const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('%'), open + 1);
-        if (close < 0) {
-            out += text.mid(i);
-            break;
-        }
-        out += text.mid(i, open - i);
-        const QString name = text.mid(open + 1, close - open - 1);
-        QString value = env_.variable(name);
-        // The four Windows names the environment knows Linux stand-ins for.
-        if (value.isEmpty()) {
-            const QString upper = name.toUpper();
-            if (upper == QLatin1String("COMPUTERNAME"))
-                value = env_.computerName();
-            else if (upper == QLatin1String("USERNAME"))
-                value = env_.userName();
-            else if (upper == QLatin1String("USERPROFILE"))
-                value = env_.userProfile();
-            else if (upper == QLatin1String("TEMP"))
-                value = env_.temp();
-        }
-        out += value.isEmpty() ? text.mid(open, close - open + 1) : value;
-        i = close + 1;
-    }
-    return out;
+    return env_.expand(text);
 }

@@ -81,3 +81,34 @@ QString Environment::temp() const
 }
 
 }  // namespace platform
+
+QString platform::Environment::expand(const QString &text) const
+{
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('%'), i);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('%'), open + 1);
+        if (close < 0) {
+            out += text.mid(i);
+            break;
+        }
+        out += text.mid(i, open - i);
+        const QString name = text.mid(open + 1, close - open - 1);
+        QString value = variable(name);
+        if (value.isEmpty()) {
+            const QString upper = name.toUpper();
+            if (upper == QLatin1String("COMPUTERNAME"))
+                value = computerName();
+            else if (upper == QLatin1String("USERNAME"))
+                value = userName();
+            else if (upper == QLatin1String("USERPROFILE"))
+                value = userProfile();
+            else if (upper == QLatin1String("TEMP"))
+                value = temp();
+        }
+        out += value.isEmpty() ? text.mid(open, close - open + 1) : value;
+        i = close + 1;
+    }
+    return out;
+}

@@ -15,6 +15,10 @@ public:
     QString userName() const;                     // USERNAME, else USER
     QString userProfile() const;                  // USERPROFILE, else HOME
     QString temp() const;                         // TEMP, else TMPDIR, else /tmp
+    // The text with every %NAME% reference replaced by the variable's value (the four names above
+    // with their fall-backs). An unset or empty name ("%%") stays as written with its percent
+    // signs; a "%" without a partner stays as it is.
+    QString expand(const QString &text) const;
 
     void set(const QString &name, const QString &value) { overrides_[name] = value; }
 

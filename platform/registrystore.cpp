@@ -1,6 +1,7 @@
 #include "platform/registrystore.h"
 
 #include "platform/codec.h"
+#include "platform/environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,30 +140,6 @@ QString textOf(const RegValue &v)
     if (d.endsWith('\0'))
         d.chop(1);
     return cp1252::decode(d);
-}
-
-// %NAME% references from the process environment; an unknown name stays as written.
-QString expandReferences(const QString &text)
-{
-    QString out;
-    int i = 0;
-    while (i < text.size()) {
-        const int open = text.indexOf(QLatin1Char('%'), i);
-        const int close = open < 0 ? -1 : text.indexOf(QLatin1Char('%'), open + 1);
-        if (close < 0) {
-            out += text.mid(i);
-            break;
-        }
-        out += text.mid(i, open - i);
-        const QString name = text.mid(open + 1, close - open - 1);
-        const QByteArray key = name.toLocal8Bit();
-        if (!name.isEmpty() && qEnvironmentVariableIsSet(key.constData()))
-            out += qEnvironmentVariable(key.constData());
-        else
-            out += text.mid(open, close - open + 1);
-        i = close + 1;
-    }
-    return out;
 }
 
 // The string escapes of the key-file format.
@@ -458,7 +435,7 @@ long FileRegistryStore::deleteValue(quint32 root, const QString &path, const QSt
     return reg::Success;
 }
 
-long FileRegistryStore::valueNames(quint32 root, const QString &path, QStringList *out) const
+long FileRegistryStore::names(quint32 root, const QString &path, QStringList *out, bool subKeys) const
 {
     if (!validRoot(root))
         return reg::InvalidParameter;
@@ -468,26 +445,24 @@ long FileRegistryStore::valueNames(quint32 root, const QString &path, QStringLis
         return reg::FileNotFound;
     if (out) {
         out->clear();
-        for (const auto &v : key->values)
-            out->append(v.first);
+        if (subKeys)
+            for (const Node &k : key->keys)
+                out->append(k.name);
+        else
+            for (const auto &v : key->values)
+                out->append(v.first);
     }
     return reg::Success;
 }
 
+long FileRegistryStore::valueNames(quint32 root, const QString &path, QStringList *out) const
+{
+    return names(root, path, out, false);
+}
+
 long FileRegistryStore::subKeyNames(quint32 root, const QString &path, QStringList *out) const
 {
-    if (!validRoot(root))
-        return reg::InvalidParameter;
-    refresh();
-    Node *key = d_->find(root, splitPath(path));
-    if (!key)
-        return reg::FileNotFound;
-    if (out) {
-        out->clear();
-        for (const Node &k : key->keys)
-            out->append(k.name);
-    }
-    return reg::Success;
+    return names(root, path, out, true);
 }
 
 // ---- the autostart mirror ---------------------------------------------------------------------
@@ -540,7 +515,7 @@ void FileRegistryStore::mirror(quint32 root, const QString &path, const QString 
             if (v->second.type == reg::Sz)
                 command = textOf(v->second);
             else if (v->second.type == reg::ExpandSz)
-                command = expandReferences(textOf(v->second));
+                command = Environment().expand(textOf(v->second));
         }
     }
     const QString exec = execLine(command);

@@ -76,6 +76,8 @@ public:
     static QString execLine(const QString &commandText);
 
 private:
+    // The names of the values, or of the sub-keys, of a key, in creation order.
+    long names(quint32 root, const QString &path, QStringList *out, bool subKeys) const;
     struct Impl;
     QString file_, autostart_;
     std::shared_ptr<Impl> d_;   // the key trees; copies of a store share them

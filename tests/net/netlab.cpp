@@ -1,5 +1,7 @@
 #include "netlab.h"
 
+#include "platform/codec.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -331,6 +333,28 @@ QStringList NetPeer::callLines(const QString &command, const QString &last, int 
         if (line.startsWith(last))
             return lines;
     }
+}
+
+QStringList NetPeer::receiveTexts(const QString &id, int expected, int quietRounds, int limitMs,
+                                  const std::function<bool(const QString &)> &keep)
+{
+    QStringList out;
+    const QDeadlineTimer deadline(limitMs);
+    for (int quiet = 0; quiet < quietRounds && !deadline.hasExpired();) {
+        const qsizetype before = out.size();
+        call(QStringLiteral("reset ") + id);
+        call(QStringLiteral("wait %1 1 500").arg(id));
+        for (const QString &line : callLines(QStringLiteral("takeall ") + id, QStringLiteral("end"))) {
+            if (!line.startsWith(QLatin1String("data")))
+                continue;
+            const QString text = platform::cp1252::decode(unhex(line.section(QLatin1Char(' '), 2, 2)));
+            if (!keep || keep(text))
+                out << text;
+        }
+        if (out.size() >= expected && out.size() == before)
+            ++quiet;
+    }
+    return out;
 }
 
 QString NetPeer::hex(const QByteArray &bytes)

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -100,6 +101,12 @@ public:
     // Sends a command and returns every line up to and including the one starting with `last`.
     QStringList callLines(const QString &command, const QString &last, int timeoutMs = 60000);
     QString errorOutput() const;
+
+    // The texts (Windows-1252) that the peer's socket `id` received: collected until `expected`
+    // are in, then until `quietRounds` short waits in a row bring nothing more (at most limitMs).
+    // `keep` leaves out the texts it refuses (they do not count).
+    QStringList receiveTexts(const QString &id, int expected = 0, int quietRounds = 3, int limitMs = 20000,
+                             const std::function<bool(const QString &)> &keep = {});
 
     // Texts travel as hex of their bytes, "-" for none.
     static QString hex(const QByteArray &bytes);

@@ -53,26 +53,6 @@ struct Installed {
     }
 };
 
-// The texts the peer's socket received, decoded; collects until `quietRounds` waits in a row
-// bring nothing more (at most `limitMs`).
-QStringList collect(NetPeer &p, const QString &id, int quietRounds = 4, int limitMs = 20000)
-{
-    QStringList out;
-    QDeadlineTimer deadline(limitMs);
-    for (int quiet = 0; quiet < quietRounds && !deadline.hasExpired();) {
-        p.call(QStringLiteral("reset ") + id);
-        p.call(QStringLiteral("wait %1 1 500").arg(id));
-        int got = 0;
-        for (const QString &line : p.callLines(QStringLiteral("takeall ") + id, QStringLiteral("end")))
-            if (line.startsWith(QLatin1String("data"))) {
-                out << platform::cp1252::decode(NetPeer::unhex(line.section(QLatin1Char(' '), 2, 2)));
-                ++got;
-            }
-        quiet = got ? 0 : quiet + 1;
-    }
-    return out;
-}
-
 }  // namespace
 
 class TestClientLife : public QObject {
@@ -91,13 +71,13 @@ private slots:
         Installed alice;
         QProcess *client = lab.start(lab.host(0), alice.app() + QStringLiteral("/tavixim"), {QStringLiteral("/m")}, alice.env());
         QVERIFY(client->waitForStarted(10000));
-        const QStringList got = collect(bob, "l");
+        const QStringList got = bob.receiveTexts("l", 0, 4);
         QCOMPARE(got.count("***[PC1\\ALICE]=ALICE"), 2);
         // Its own queries come back and are answered: a new user twice, then once.
         QCOMPARE(got.count("**-[PC1\\ALICE]=ALICE"), 3);
 
         QCOMPARE(bob.call("send t 255.255.255.255 4111 " + NetPeer::hex("***[PC2\\BOB]=BOB")), "ok");
-        QCOMPARE(collect(bob, "l"), QStringList({"***[PC2\\BOB]=BOB", "**-[PC1\\ALICE]=ALICE", "**-[PC1\\ALICE]=ALICE"}));
+        QCOMPARE(bob.receiveTexts("l", 0, 4), QStringList({"***[PC2\\BOB]=BOB", "**-[PC1\\ALICE]=ALICE", "**-[PC1\\ALICE]=ALICE"}));
         QVERIFY(alice.runningLog().contains(QStringLiteral("Tavix IM.\t\r\n---")));
         QCOMPARE(client->state(), QProcess::Running);
     }
@@ -115,7 +95,7 @@ private slots:
         Installed alice;
         QProcess *client = lab.start(lab.host(0), alice.app() + QStringLiteral("/tavixim"), {QStringLiteral("/m")}, alice.env());
         QVERIFY(client->waitForFinished(30000));
-        QVERIFY(collect(bob, "l", 2).isEmpty());   // nothing was sent
+        QVERIFY(bob.receiveTexts("l", 0, 2).isEmpty());   // nothing was sent
     }
 
     void noRouteAtStartThenTheNetworkComesBack()
@@ -149,12 +129,12 @@ private slots:
         // A message shown gives the history a row to save.
         QCOMPARE(bob.call("send t 255.255.255.255 4111 " + NetPeer::hex("[PC2\\BOB][PC1\\ALICE]BOB> hi")), "ok");
         QTRY_COMPARE_WITH_TIMEOUT(alice.dump("history").size(), 1, 20000);
-        collect(bob, "l");
+        bob.receiveTexts("l", 0, 4);
 
         QCOMPARE(alice.call("close yes"), "ok");   // to the tray: nothing sent
-        QVERIFY(collect(bob, "l", 2).isEmpty());
+        QVERIFY(bob.receiveTexts("l", 0, 2).isEmpty());
         QCOMPARE(alice.call("close no"), "ok");
-        QCOMPARE(collect(bob, "l"), QStringList({"-**[PC1\\ALICE]=ALICE"}));
+        QCOMPARE(bob.receiveTexts("l", 0, 4), QStringList({"-**[PC1\\ALICE]=ALICE"}));
         const QStringList closed = QDir(alice.folder() + "/logs").entryList({"log????????????.txt"});
         QCOMPARE(closed.size(), 1);
         QVERIFY(!QFile::exists(alice.folder() + "/logs/logtemp.txt"));

@@ -12,19 +12,6 @@ namespace {
 
 QString hexUtf8(const QString &s) { return ClientDriver::hex(s); }
 
-// Every datagram the peer's socket received, as "FROM TEXT" with the text decoded from Windows-1252.
-QStringList takeAll(NetPeer &p, const QString &id)
-{
-    QStringList out;
-    const QStringList lines = p.callLines(QStringLiteral("takeall ") + id, QStringLiteral("end"));
-    for (const QString &l : lines) {
-        const QStringList w = l.split(QLatin1Char(' '));
-        if (w.value(0) == QLatin1String("data"))
-            out << platform::cp1252::decode(NetPeer::unhex(w.value(2)));
-    }
-    return out;
-}
-
 const QString Cafe = QStringLiteral("caf\u00e9 \u20ac5");
 
 }  // namespace
@@ -48,7 +35,7 @@ private slots:
 
         // Start-up: two queries; the client answers its own (a new user: twice, then once).
         QCOMPARE(bob.call("wait listen 5 20000", 40000), "ok 5");
-        QStringList got = takeAll(bob, "listen");
+        QStringList got = bob.receiveTexts("listen");
         QCOMPARE(got.count("***[PC1\\ALICE]=ALICE"), 2);
         QVERIFY(got.count("**-[PC1\\ALICE]=ALICE") >= 2);
 
@@ -56,7 +43,7 @@ private slots:
         QCOMPARE(bob.call("reset listen"), "ok");
         QCOMPARE(bob.call("send talk 255.255.255.255 4111 " + NetPeer::hex("***[PC2\\BOB]=Bob")), "ok");
         QCOMPARE(bob.call("wait listen 3 20000", 40000), "ok 3");   // its own query and two answers
-        got = takeAll(bob, "listen");
+        got = bob.receiveTexts("listen");
         QCOMPARE(got, QStringList({"***[PC2\\BOB]=Bob", "**-[PC1\\ALICE]=ALICE", "**-[PC1\\ALICE]=ALICE"}));
         QCOMPARE(alice.call("idle 10000"), "ok");
         QVERIFY(alice.dump("users").contains("[PC2\\BOB]=BOB"));
@@ -75,17 +62,12 @@ private slots:
 
         // Away: the automatic answer, byte for byte.
         QCOMPARE(bob.call("reset listen"), "ok");
-        takeAll(bob, "listen");
+        bob.receiveTexts("listen");
         QCOMPARE(alice.call("away " + hexUtf8("I'm away from my desk")), "ok");
         QCOMPARE(bob.call("send talk 255.255.255.255 4111 " + NetPeer::hex("[PC2\\BOB][PC1\\ALICE]BOB> lunch?")), "ok");
         const QString answer =
             QStringLiteral("[PC1\\ALICE][PC2\\BOB]:RE: BOB> lunch?\r\nALICE> (Auto Resp) I'm away from my desk");
-        got.clear();
-        for (int i = 0; i < 40 && !got.contains(answer); ++i) {
-            bob.call("reset listen");
-            bob.call("wait listen 1 500");
-            got += takeAll(bob, "listen");
-        }
+        got = bob.receiveTexts("listen", 2);   // the message itself and the answer
         QVERIFY2(got.count(answer) == 1, qPrintable(got.join(" || ").replace("\r", "<CR>").replace("\n", "<LF>")));
     }
 };

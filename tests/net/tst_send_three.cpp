@@ -3,9 +3,7 @@
 // shows and logs what is its own, nobody else does.
 #include "netlab.h"
 
-#include "platform/codec.h"
 
-#include <QDeadlineTimer>
 #include <QTest>
 
 namespace {
@@ -31,27 +29,12 @@ class TestSendThree : public QObject {
     Q_OBJECT
     NetPeer *wire = nullptr;
 
-    // The addressed datagrams (presence left out) that reached the listener since the last call:
-    // collected until `expected` have come (at most 20 s), then for a short while more, so that
-    // an extra datagram shows up too.
+    // The addressed datagrams (presence left out) that reached the listener since the last call.
     QStringList messages(int expected = 0)
     {
-        QStringList out;
-        QDeadlineTimer deadline(20000);
-        for (int quiet = 0; quiet < 3 && !deadline.hasExpired();) {
-            const int before = int(out.size());
-            wire->call("reset l");
-            wire->call("wait l 1 300");
-            for (const QString &line : wire->callLines("takeall l", "end")) {
-                const QString text = platform::cp1252::decode(NetPeer::unhex(line.section(QLatin1Char(' '), 2, 2)));
-                if (line.startsWith(QLatin1String("data")) && !text.startsWith(QLatin1String("***")) &&
-                    !text.startsWith(QLatin1String("**-")))
-                    out << text;
-            }
-            if (out.size() >= expected && out.size() == before)
-                ++quiet;
-        }
-        return out;
+        return wire->receiveTexts("l", expected, 3, 20000, [](const QString &text) {
+            return !text.startsWith(QLatin1String("***")) && !text.startsWith(QLatin1String("**-"));
+        });
     }
 
 private slots:
