@@ -66,4 +66,9 @@ int findNoCase(const QListWidget *list, const QString &text)
     return -1;
 }
 
+QColor fromBgr(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
 }  // namespace controls

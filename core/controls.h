@@ -2,6 +2,7 @@
 // Small controls shared by the client's windows: a three-state check box whose value is the
 // classic 0/1/2 number, and sorted-list helpers with the one ordering every sorted list uses.
 #include <QCheckBox>
+#include <QColor>
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,9 @@ bool listLess(const QString &a, const QString &b);
 // Inserts into a sorted text list at its place (after equal items); gives the index.
 int addSorted(QStringList &list, const QString &item);
 int addSorted(QListWidget *list, const QString &item);
+
+// A colour value in the 0xBBGGRR order of the stored files.
+QColor fromBgr(int bgr);
 
 // Index of the first item equal to `text` ignoring letter case, or -1.
 int findNoCase(const QListWidget *list, const QString &text);

@@ -56,11 +56,6 @@ private:
     FrmMain &m;
 };
 
-QColor fromBgr(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
 // A group entry of the groups tab: the name, 30 blanks and the slot digit. Empty name and slot -1
 // when the entry does not have that form.
 struct GroupChoice {
@@ -205,7 +200,7 @@ void FrmMain::setQbColors(int index, int backColor, int foreColor)
     qbBackColor[index] = backColor;
     qbForeColor[index] = foreColor;
     qb[index]->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }")
-                                 .arg(fromBgr(backColor).name(), fromBgr(foreColor).name()));
+                                 .arg(controls::fromBgr(backColor).name(), controls::fromBgr(foreColor).name()));
 }
 
 void FrmMain::qb_Click(int index)

@@ -32,7 +32,27 @@ PopupForm::PopupForm(Client &c, int number) : QWidget(nullptr), client(c)
     Label3 = new QLabel;
     Label3->setTextFormat(Qt::PlainText);
     g->addWidget(Label3, 4, 0);
+    for (int i = 13; i <= 24; ++i) {
+        qb[i] = new QPushButton;
+        qb[i]->setEnabled(false);
+        g->addWidget(qb[i], 5 + (i - 13) / 3, (i - 13) % 3);
+    }
     resize(5235 / 15, 6855 / 15);
+}
+
+void PopupForm::setQbColors(int index, int backColor, int foreColor)
+{
+    if (index < 13 || index > 24)
+        return;
+    qbBackColor[index] = backColor;
+    qbForeColor[index] = foreColor;
+    qb[index]->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }")
+                                 .arg(controls::fromBgr(backColor).name(), controls::fromBgr(foreColor).name()));
+}
+
+void PopupForm::qb_Click(int)
+{
+    // The quick reply's behaviour comes with the message window's own behaviour.
 }
 
 void PopupForm::ontop_Click()

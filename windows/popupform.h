@@ -4,9 +4,12 @@
 #include "core/controls.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
+
+#include <array>
 
 class Client;
 
@@ -31,4 +34,12 @@ public:
     void ontopoff_Click();
     void setMessageFontSize(int points);
     void Label1_Click();
+
+    // Quick replies 13..24 (other indexes unused). The buttons loader sets caption, tooltip,
+    // enabled state and look; setQbColors keeps the colours (0xBBGGRR) beside the button.
+    std::array<QPushButton *, 25> qb{};
+    std::array<int, 25> qbBackColor{};
+    std::array<int, 25> qbForeColor{};
+    void setQbColors(int index, int backColor, int foreColor);
+    void qb_Click(int index);
 };
