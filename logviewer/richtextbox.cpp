@@ -38,7 +38,9 @@ RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
 
 void RichTextBox::setText(const QString &text)
 {
+    // The new text would take the format at the caret, which may be a mark's.
     setPlainText(text);
+    removeMarks();
 }
 
 QString RichTextBox::text() const
