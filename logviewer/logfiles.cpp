@@ -113,32 +113,50 @@ CaselessPattern::CaselessPattern(const QString &text)
         needle_.clear();
         return;
     }
-    // Boyer-Moore-Horspool over canonical bytes.
+    // Boyer-Moore-Horspool over canonical bytes, its table indexed by raw byte so that the scan
+    // looks up each byte once.
     const qsizetype m = needle_.size();
-    skip_.fill(m);
+    std::array<qsizetype, 256> skip;
+    skip.fill(m);
     for (qsizetype i = 0; i + 1 < m; ++i)
-        skip_[uchar(needle_[i])] = m - 1 - i;
+        skip[uchar(needle_[i])] = m - 1 - i;
+    const uchar last = uchar(needle_[m - 1]);
+    lastShift_ = skip[last];
+    for (int b = 0; b < 256; ++b)
+        shift_[b] = f.canonical[b] == last ? 0 : skip[f.canonical[b]];
 }
 
 qsizetype CaselessPattern::indexIn(const QByteArray &bytes, qsizetype from) const
 {
-    if (!possible_ || from < 0)
+    const qsizetype m = needle_.size();
+    if (!possible_ || from < 0 || bytes.size() - from < m)
         return -1;
     const std::array<uchar, 256> &canon = folding().canonical;
     const auto *hay = reinterpret_cast<const uchar *>(bytes.constData());
     const auto *needle = reinterpret_cast<const uchar *>(needle_.constData());
-    const qsizetype n = bytes.size(), m = needle_.size();
-    const uchar last = needle[m - 1];
-    for (qsizetype pos = from; pos + m <= n;) {
-        const uchar tail = canon[hay[pos + m - 1]];
-        if (tail == last) {
-            qsizetype i = m - 2;
-            while (i >= 0 && canon[hay[pos + i]] == needle[i])
-                --i;
-            if (i < 0)
-                return pos;
+    // `end` is the last byte of the last window; `at` the last byte of the current one.
+    const uchar *at = hay + from + m - 1;
+    const uchar *const end = hay + bytes.size() - 1;
+    while (at <= end) {
+        qsizetype s = shift_[*at];
+        // Most windows end in a byte that is not in the text: skip them four at a time.
+        while (s != 0 && end - at >= 3 * m) {
+            at += s;
+            at += shift_[*at];
+            at += shift_[*at];
+            s = shift_[*at];
         }
-        pos += skip_[tail];
+        if (s != 0) {
+            at += s;
+            continue;
+        }
+        const uchar *start = at - (m - 1);
+        qsizetype i = 0;
+        while (i < m - 1 && canon[start[i]] == needle[i])
+            ++i;
+        if (i == m - 1)
+            return start - hay;
+        at += lastShift_;
     }
     return -1;
 }

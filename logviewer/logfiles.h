@@ -45,8 +45,10 @@ public:
     bool occursIn(const QByteArray &bytes) const { return indexIn(bytes) >= 0; }
 
 private:
-    QByteArray needle_;                 // the text as canonical bytes
-    std::array<qsizetype, 256> skip_{}; // the shift of the bad-character rule, by canonical byte
+    QByteArray needle_;              // the text as canonical bytes
+    // The shift of the bad-character rule by raw byte; 0 for the bytes that match the last one.
+    std::array<qsizetype, 256> shift_{};
+    qsizetype lastShift_ = 1;        // the shift after a window whose last byte matched
     bool possible_ = false;
 };
 
