@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPainter>
 
 namespace logviewer {
 
@@ -42,6 +43,24 @@ void setBackColour(QLabel *label, const QColor &colour)
     label->setPalette(pal);
     label->setAutoFillBackground(true);
 }
+
+// A label whose back colour shows only while it holds a text, so that an empty result label
+// leaves no grey box in the search strip.
+class ResultLabel : public QLabel {
+public:
+    ResultLabel(const QColor &back, QWidget *parent) : QLabel(parent), back_(back) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!text().isEmpty())
+            QPainter(this).fillRect(rect(), back_);
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor back_;
+};
 
 QPushButton *button(QWidget *parent, const QString &caption, const QString &tooltip = QString())
 {
@@ -78,8 +97,6 @@ Form1::Form1(LogViewer &v) : QWidget(nullptr), viewer(v)
     ListView1->setHeaderLabels({QString(), QString(), QStringLiteral("Date Saved"), QStringLiteral("Time")});
     ListView1->setColumnHidden(0, true);   // width 0: the item text and the path are never seen
     ListView1->setColumnHidden(1, true);
-    ListView1->setColumnWidth(2, px(1500));
-    ListView1->setColumnWidth(3, px(1000));
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -90,18 +107,25 @@ Form1::Form1(LogViewer &v) : QWidget(nullptr), viewer(v)
     place(RichTextBox1, 2850, 420, 6135, 5865);
 
     Frame1 = new QGroupBox(QStringLiteral("Search for:"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    // A classic frame: the caption sits on the border line, the controls inside it.
+    Frame1->setStyleSheet(QStringLiteral(
+        "QGroupBox#Frame1 { border: 1px solid #a0a0a0; border-radius: 2px; margin-top: 7px; }"
+        "QGroupBox#Frame1::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
     place(Frame1, 15, 6360, 8985, 615);
     Text2 = new QLineEdit(Frame1);
     Text2->setToolTip(QStringLiteral("Enter text to search for here"));
     place(Text2, 90, 225, 6210, 285);
-    Label3 = new QLabel(QStringLiteral("Not Found"), Frame1);
+    Label3 = new ResultLabel(lightGrey, Frame1);
+    Label3->setText(QStringLiteral("Not Found"));
+    Label3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QFont bold = Label3->font();
     bold.setBold(true);
+    bold.setPixelSize(10);   // "Not Found" in bold fits the label's width
     Label3->setFont(bold);
     QPalette darkRed = Label3->palette();
     darkRed.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
     Label3->setPalette(darkRed);
-    setBackColour(Label3, lightGrey);
     place(Label3, 6420, 285, 990, 195);
     GlyphButton1 = button(Frame1, QStringLiteral("Search All files"), QStringLiteral("Search all log files"));
     place(GlyphButton1, 7500, 180, 1350, 360);
@@ -171,6 +195,11 @@ void Form1::Command1_Click()
         items.append(new QTreeWidgetItem(QStringList{QString(), row.path, row.date, row.time}));
     }
     ListView1->addTopLevelItems(items);
+    // Dates such as "Mar 04, 26 (Wed)" are wider in this font than the column's first width.
+    for (const auto &[column, twips] : {std::pair(2, 1500), std::pair(3, 1000)}) {
+        ListView1->resizeColumnToContents(column);
+        ListView1->setColumnWidth(column, std::max(px(twips), ListView1->columnWidth(column)));
+    }
     if (rowCount() > 0)
         selectRow(0);
 }
