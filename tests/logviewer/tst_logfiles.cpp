@@ -18,6 +18,7 @@ private slots:
     void byteSearch_data();
     void byteSearch();
     void byteSearchAgreesWithTextSearch();
+    void byteSearchAgreesOnLongTexts();
 };
 
 void TstLogFiles::rows_data()
@@ -151,6 +152,32 @@ void TstLogFiles::byteSearchAgreesWithTextSearch()
     for (const QString &needle : {QString::fromUtf8("ж"), QString::fromUtf8("Ω"), QString::fromUtf8("ſ")}) {
         const bool text = platform::cp1252::decode(all).contains(needle, Qt::CaseInsensitive);
         QCOMPARE(CaselessPattern(needle).occursIn(all), text);
+    }
+}
+
+// Longer texts over a small alphabet, so that matches, near misses and every skip length occur:
+// each match from each start position is the text search's.
+void TstLogFiles::byteSearchAgreesOnLongTexts()
+{
+    const QByteArray alphabet("aAbB\xe9\xc9 \t");
+    QRandomGenerator random(20260317);
+    auto pick = [&](int length) {
+        QByteArray b;
+        for (int i = 0; i < length; ++i)
+            b += alphabet.at(random.bounded(alphabet.size()));
+        return b;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const QByteArray hay = pick(random.bounded(0, 120));
+        const QString text = platform::cp1252::decode(hay);
+        const QString needle = platform::cp1252::decode(pick(random.bounded(1, 6)));
+        const CaselessPattern pattern(needle);
+        for (int from = 0; from <= hay.size(); ++from) {
+            const qsizetype expected = text.indexOf(needle, from, Qt::CaseInsensitive);
+            if (pattern.indexIn(hay, from) != expected)
+                QFAIL(qPrintable(QStringLiteral("'%1' in '%2' from %3: %4, expected %5")
+                                     .arg(needle, text).arg(from).arg(pattern.indexIn(hay, from)).arg(expected)));
+        }
     }
 }
 
