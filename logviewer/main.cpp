@@ -1,12 +1,22 @@
+// The log viewer program: one window over the client's logs folder beside the program.
+#include "logviewer/form1.h"
+#include "logviewer/logviewer.h"
+#include "platform/platform.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QWidget w;
-    w.setWindowTitle(QStringLiteral("Tavix IM Log Viewer"));
-    w.resize(400, 300);
-    w.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("tavixlogviewer"));
+
+    const std::unique_ptr<platform::Platform> platform = platform::Platform::real();
+    logviewer::LogViewer viewer(*platform);
+    QObject::connect(&viewer, &logviewer::LogViewer::programEnded, &app,
+                     [](int code) { QCoreApplication::exit(code); });
+
+    viewer.form1->Form_Load();
+    if (viewer.ended)
+        return viewer.exitCode;
+    return QApplication::exec();
 }

@@ -9,14 +9,6 @@ namespace platform::textfile {
 
 namespace {
 
-std::optional<QByteArray> readBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return f.readAll();
-}
-
 QByteArray joinLines(const QStringList &lines)
 {
     QByteArray bytes;
@@ -57,14 +49,25 @@ bool replaceWith(const QString &path, const QByteArray &bytes, QString *error)
 
 }  // namespace
 
+std::optional<QByteArray> readBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
 std::optional<QStringList> readLines(const QString &path)
 {
     const std::optional<QByteArray> bytes = readBytes(path);
     if (!bytes)
         return std::nullopt;
+    return splitLines(*bytes);
+}
 
+QStringList splitLines(const QByteArray &b)
+{
     QStringList lines;
-    const QByteArray &b = *bytes;
     qsizetype start = 0;
     for (qsizetype i = 0; i < b.size(); ++i) {
         if (b[i] != '\n' && b[i] != '\r')

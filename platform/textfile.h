@@ -1,5 +1,6 @@
 #pragma once
 // Text files of the programs: Windows-1252 bytes, CR LF line ends, rewritten whole and atomically.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -9,6 +10,12 @@ namespace platform::textfile {
 // The lines of a file. A line ends at CR LF, LF or a lone CR; a last line without a break counts.
 // Gives nullopt when the file cannot be opened.
 std::optional<QStringList> readLines(const QString &path);
+
+// The lines of bytes already read, split as readLines splits a file.
+QStringList splitLines(const QByteArray &bytes);
+
+// The file's bytes as they are; nullopt when it cannot be opened or read.
+std::optional<QByteArray> readBytes(const QString &path);
 
 // The whole file as text (no line splitting); nullopt when it cannot be opened.
 std::optional<QString> readAll(const QString &path);

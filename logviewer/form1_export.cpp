@@ -1,0 +1,66 @@
+// Save / Print writes the shown log to the saved-messages folder and opens it in the text editor;
+// the other button opens that folder.
+#include "logviewer/form1.h"
+
+#include "common/savedmessages.h"
+#include "logviewer/logviewer.h"
+#include "logviewer/richtextbox.h"
+#include "platform/textfile.h"
+
+#include <QDir>
+
+namespace logviewer {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// The name as one file-name component: no folder separators and no control characters.
+QString fileNameComponent(const QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name) {
+        if (c != u'/' && c != u'\\' && c.category() != QChar::Other_Control)
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+QString Form1::exportText(const QString &path) const
+{
+    const QString rule(60, u'-');
+    return QStringLiteral("Tavix Instant Messaging") + CrLf + CrLf + rule + CrLf
+           + QStringLiteral("Tavix IM Log for ") + friendlyname + CrLf
+           + QStringLiteral("Log File: ") + curlog + CrLf
+           + QStringLiteral("Log Date: ") + logname + CrLf + rule + CrLf + CrLf
+           + RichTextBox1->text() + CrLf + rule + CrLf + CrLf + CrLf
+           + QStringLiteral("Saved to:") + CrLf + path + CrLf + CrLf;
+}
+
+QString Form1::exportPath(const QString &folder) const
+{
+    return QDir(folder).filePath(fileNameComponent(
+        QStringLiteral("tavixlog-") + friendlyname.toLower() + QLatin1Char('-') + curlog));
+}
+
+void Form1::GlyphButton2_Click()
+{
+    const QString folder = common::makeSavedMessagesFolder(viewer.p.env);
+    const QString path = exportPath(folder);
+    // An older export of the same log is replaced.
+    if (folder.isEmpty() || !platform::textfile::writeAll(path, exportText(path))
+        || !viewer.p.shell->openFile(path))
+        viewer.msgBox(QStringLiteral("Cannot create file"));
+}
+
+void Form1::GlyphButton3_Click()
+{
+    const QString folder = common::makeSavedMessagesFolder(viewer.p.env);
+    if (folder.isEmpty() || !viewer.p.shell->openFolder(folder))
+        viewer.msgBox(QStringLiteral("Cannot find folder"));
+}
+
+}  // namespace logviewer

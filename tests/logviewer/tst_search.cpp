@@ -1,0 +1,261 @@
+// The search: marks in the shown log while typing and on opening a log, and Search All across
+// the listed logs with its start rules and its "Not Found " state.
+#include "logviewer/richtextbox.h"
+#include "testviewer.h"
+
+#include <QTextBlock>
+#include <QtTest>
+
+using namespace logviewer;
+
+Q_DECLARE_METATYPE(QList<logviewer::Span>)
+
+namespace logviewer {
+char *toString(const Span &s)
+{
+    return qstrdup(QByteArray::number(s.pos) + "+" + QByteArray::number(s.length));
+}
+}  // namespace logviewer
+
+namespace {
+
+QList<Span> spans(std::initializer_list<std::pair<int, int>> list)
+{
+    QList<Span> out;
+    for (const auto &[pos, length] : list)
+        out.append({pos, length});
+    return out;
+}
+
+}  // namespace
+
+class TstSearch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void marks_data();
+    void marks();
+    void eachEditReplacesTheMarks();
+    void clearingRemovesEveryMark();
+    void openingMarksAtOnce();
+    void searchAll_data();
+    void searchAll();
+    void searchAllShowsTheFoundLog();
+    void searchAllWithoutText();
+    void searchAllSkipsUnreadableLogs();
+};
+
+void TstSearch::marks_data()
+{
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QList<Span>>("marked");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("no overlapping marks") << QStringList{"aaa"} << "aa" << spans({{0, 2}}) << "";
+    QTest::newRow("case ignored") << QStringList{"07-04-25:01:05p:Msg from BOB\t"} << "msg"
+                                  << spans({{16, 3}}) << "";
+    QTest::newRow("inside words, on several lines")
+        << QStringList{"Happy", "unhappy"} << "PPY" << spans({{2, 3}, {10, 3}}) << "";
+    QTest::newRow("accented capitals") << QStringList{QString::fromUtf8("Café CAFÉ")}
+                                       << QString::fromUtf8("café") << spans({{0, 4}, {5, 4}}) << "";
+    QTest::newRow("no match") << QStringList{"Lunch at noon"} << "x" << spans({}) << "Not Found";
+}
+
+void TstSearch::marks()
+{
+    QFETCH(QStringList, log);
+    QFETCH(QString, what);
+    QFETCH(QList<Span>, marked);
+    QFETCH(QString, label);
+
+    TestViewer t;
+    t.writeLog("log090101120000.txt", log);
+    t.start();
+    t.form().Text2->setText(what);
+    QCOMPARE(t.form().RichTextBox1->marks(), marked);
+    QCOMPARE(t.form().Label3->text(), label);
+    QCOMPARE(t.form().Check1(), 1);
+}
+
+// The marks follow the text as it is typed and erased.
+void TstSearch::eachEditReplacesTheMarks()
+{
+    TestViewer t;
+    t.writeLog("log090101120000.txt", {"abc ab a"});
+    t.start();
+    Form1 &f = t.form();
+    const struct {
+        QString keys;
+        QList<Span> marked;
+        QString label;
+    } steps[] = {
+        {"a", spans({{0, 1}, {4, 1}, {7, 1}}), ""},
+        {"b", spans({{0, 2}, {4, 2}}), ""},
+        {"c", spans({{0, 3}}), ""},
+        {"d", spans({}), "Not Found"},
+    };
+    for (const auto &s : steps) {
+        QTest::keyClicks(f.Text2, s.keys);
+        QCOMPARE(f.RichTextBox1->marks(), s.marked);
+        QCOMPARE(f.Label3->text(), s.label);
+    }
+    QTest::keyClick(f.Text2, Qt::Key_Backspace);
+    QCOMPARE(f.RichTextBox1->marks(), spans({{0, 3}}));
+    QVERIFY(f.Label3->text().isEmpty());
+}
+
+void TstSearch::clearingRemovesEveryMark()
+{
+    TestViewer t("three");
+    t.start();
+    Form1 &f = t.form();
+    t.type("zz");
+    QCOMPARE(f.Label3->text(), "Not Found");
+    f.Text2->clear();
+    QVERIFY(f.Label3->text().isEmpty());
+    QCOMPARE(f.Check1(), 0);
+
+    t.type("log");
+    QCOMPARE(f.RichTextBox1->marks().size(), 1);
+    f.Text2->selectAll();
+    QTest::keyClick(f.Text2, Qt::Key_Delete);
+    QVERIFY(f.RichTextBox1->marks().isEmpty());
+    QVERIFY(f.Label3->text().isEmpty());
+    // The box's text is black again.
+    QCOMPARE(f.RichTextBox1->document()->begin().charFormat().foreground().color(), QColor(Qt::black));
+}
+
+// With a search text in the box, opening another log marks its matches at once, and a log without
+// them shows "Not Found".
+void TstSearch::openingMarksAtOnce()
+{
+    TestViewer t("three");
+    t.start();
+    Form1 &f = t.form();
+    t.type("BOB");
+    QCOMPARE(f.RichTextBox1->marks(), spans({{56, 3}}));   // in the running log's second entry
+    t.clickRow(1);
+    QCOMPARE(f.RichTextBox1->marks(), spans({{25, 3}}));
+    QVERIFY(f.Label3->text().isEmpty());
+    t.clickRow(2);
+    QVERIFY(f.RichTextBox1->marks().isEmpty());
+    QCOMPARE(f.Label3->text(), "Not Found");
+}
+
+// Rows of the "search" fixture, newest first: 0 and 1 hold "beta", 2 (the last) holds "alpha".
+// Each click gives "row check2 label" with the row selected and shown afterwards.
+void TstSearch::searchAll_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("selected");   // -1: none, after Refresh
+    QTest::addColumn<QStringList>("clicks");
+
+    QTest::newRow("only in the last row, begins again at the first")
+        << "alpha" << 0 << QStringList{"2 0 ", "2 0 "};
+    QTest::newRow("first and second, then Not Found, then from the first")
+        << "BETA" << 0 << QStringList{"0 1 ", "1 1 ", "2 0 Not Found ", "0 1 "};
+    QTest::newRow("begins at the selected row itself") << "beta" << 1 << QStringList{"1 1 ", "2 0 Not Found "};
+    QTest::newRow("last row selected begins at the first") << "beta" << 2 << QStringList{"0 1 "};
+    QTest::newRow("nowhere") << "gamma" << 0 << QStringList{"2 0 Not Found ", "2 0 Not Found "};
+    QTest::newRow("no row selected begins at the first") << "beta" << -1 << QStringList{"0 1 ", "1 1 "};
+}
+
+void TstSearch::searchAll()
+{
+    QFETCH(QString, what);
+    QFETCH(int, selected);
+    QFETCH(QStringList, clicks);
+
+    TestViewer t("search");
+    t.start();
+    Form1 &f = t.form();
+    if (selected < 0)
+        f.refresh->click();
+    else
+        t.clickRow(selected);
+    t.type(what);
+    for (const QString &expected : clicks) {
+        f.GlyphButton1->click();
+        const QString got = QStringLiteral("%1 %2 %3").arg(f.selectedRow()).arg(f.Check2).arg(f.Label3->text());
+        QCOMPARE(got, expected);
+        QCOMPARE(f.filename, f.rowPath(f.selectedRow()));
+        const QString shown = QString::fromLatin1(fileBytes(f.filename)).replace("\r\n", QString(QChar::ParagraphSeparator));
+        QCOMPARE(f.RichTextBox1->document()->toRawText(), shown);
+        QCOMPARE(f.RichTextBox1->marks().isEmpty(), expected.endsWith("Not Found "));
+    }
+    QVERIFY(t.dialogs->shown.isEmpty());
+}
+
+// The found log becomes the shown log: its name line, date, delete button and marks; opening a
+// row afterwards starts the next Search All there.
+void TstSearch::searchAllShowsTheFoundLog()
+{
+    TestViewer t("three");
+    t.start();
+    Form1 &f = t.form();
+    t.clickRow(1);
+    t.type("coffee");
+    QCOMPARE(f.Label3->text(), "Not Found");
+    f.GlyphButton1->click();
+    QCOMPARE(f.selectedRow(), 2);
+    QCOMPARE(f.Label1->text(), " Messages in log file: log080105090000.txt");
+    QCOMPARE(f.curlog, "log080105090000.txt");
+    QCOMPARE(f.logname, "Jan 05, 08 (Sat) 09:00 am");
+    QVERIFY(f.deletefile->isEnabled());
+    QVERIFY(f.Label3->text().isEmpty());
+    QCOMPARE(f.RichTextBox1->marks(), spans({{30, 6}}));
+
+    // Found in the running log: it cannot be deleted.
+    f.Text2->setText("running");
+    t.clickRow(0);
+    QCOMPARE(f.Check2, 0);
+    f.GlyphButton1->click();
+    QCOMPARE(f.selectedRow(), 0);
+    QCOMPARE(f.logname, "Current Log");
+    QVERIFY(!f.deletefile->isEnabled());
+    QCOMPARE(f.Check2, 1);
+    t.clickRow(1);
+    QCOMPARE(f.Check2, 0);
+}
+
+void TstSearch::searchAllWithoutText()
+{
+    TestViewer t("search");
+    t.start();
+    Form1 &f = t.form();
+    const QString shown = f.RichTextBox1->text();
+    f.GlyphButton1->click();
+    QCOMPARE(f.selectedRow(), 0);
+    QCOMPARE(f.RichTextBox1->text(), shown);
+    QCOMPARE(f.Check2, 0);
+    QVERIFY(f.Label3->text().isEmpty());
+}
+
+// A log that is gone by the time Search All reaches it is passed over; a last row that is gone is
+// reported when nothing was found.
+void TstSearch::searchAllSkipsUnreadableLogs()
+{
+    TestViewer t("search");
+    t.start();
+    Form1 &f = t.form();
+    t.type("a");
+    QVERIFY(QFile::remove(t.logs("log090102120000.txt")));
+    f.GlyphButton1->click();   // "a" is in "beta" of the first row
+    QCOMPARE(f.selectedRow(), 0);
+    f.GlyphButton1->click();
+    QCOMPARE(f.selectedRow(), 2);
+    QCOMPARE(f.Check2, 0);
+    QVERIFY(t.dialogs->shown.isEmpty());
+
+    QVERIFY(QFile::remove(t.logs("log090101120000.txt")));
+    f.Text2->setText("nowhere");
+    f.GlyphButton1->click();
+    QCOMPARE(f.selectedRow(), 2);
+    QCOMPARE(f.Label3->text(), "Not Found ");
+    QCOMPARE(t.dialogs->texts(), QStringList({"Cannot open log file\r\n" + t.logs("log090101120000.txt")}));
+    QVERIFY(f.RichTextBox1->isEmpty());
+}
+
+QTEST_MAIN(TstSearch)
+#include "tst_search.moc"
