@@ -282,6 +282,10 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
                            !(key->modifiers() & Qt::ControlModifier);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !enter) {
+            typedtxt->insertPlainText(QStringLiteral("\n"));
+            return true;
+        }
         return typedtxt_KeyPress(enter ? 13 : 0);
     }
     if (watched == chattxt && type == QEvent::FocusIn)
