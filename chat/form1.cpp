@@ -34,19 +34,11 @@ QColor fromBgr(int bgr)
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-QFont arial8()
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSize(8);
-    f.setStyleHint(QFont::SansSerif);
-    return f;
-}
-
 const char *const Style = R"(
 QWidget#Form1 { color: #1d2b3a; }
 QPushButton {
   background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #e3eaf3);
-  border: 1px solid #9fb3cc; border-radius: 3px; padding: 0 4px; color: #1d3557; font-size: 8pt;
+  border: 1px solid #9fb3cc; border-radius: 3px; padding: 0 4px; color: #1d3557;
 }
 QPushButton:hover { background: #f2f7fd; border-color: #1f6fd1; }
 QPushButton:pressed { background: #d6e3f3; }
@@ -56,15 +48,13 @@ QPushButton#caption {
 }
 QPushButton#caption:hover { background: rgba(255, 255, 255, 100); }
 QPushButton#exit:hover { background: #d64545; }
-QCheckBox { font-size: 8pt; color: #1d2b3a; spacing: 3px; }
+QCheckBox { color: #1d2b3a; spacing: 3px; }
 QCheckBox::indicator { width: 11px; height: 11px; }
 QListWidget, QTextEdit { border: 1px solid #9fb3cc; background: white; }
-QListWidget { font-size: 8pt; }
 QWidget#Shape1 { background: #e0e0e0; border-radius: 2px; }
-QLabel#Label1 { font-size: 8pt; }
 QLabel#Label2 { color: #c00000; font-weight: bold; font-size: 9pt; }
-QLabel#Label3 { color: #404040; font-size: 8pt; }
-QLabel#Label4 { color: #808080; font-size: 8pt; }
+QLabel#Label3 { color: #404040; }
+QLabel#Label4 { color: #808080; }
 )";
 
 }  // namespace
@@ -110,6 +100,7 @@ Form1::~Form1()
 void Form1::buildLayout()
 {
     setObjectName(QStringLiteral("Form1"));
+    setFont(arial8());
     setStyleSheet(QString::fromLatin1(Style));
     resize(twipsToPx(FormWidth), twipsToPx(FormHeight));
 
@@ -206,7 +197,7 @@ void Form1::paintSkin()
     p.drawText(QRect(8, 0, 200, strip), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tavix Chat"));
 
     // Logo: two speech bubbles in the logo area.
-    const QRectF logo(twipsToPx(150), twipsToPx(480), twipsToPx(495), twipsToPx(330));
+    const QRectF logo(twipsToPx(165), twipsToPx(495), twipsToPx(480), twipsToPx(270));
     auto bubble = [&p](const QRectF &r, const QColor &c) {
         QPainterPath path;
         path.addRoundedRect(r, 4, 4);
@@ -251,6 +242,17 @@ void Form1::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.drawPixmap(rect(), Picture1);
+}
+
+QFont Form1::arial8()
+{
+    QFont f(QStringLiteral("Arial"));
+    // Where Arial is not installed, a face of the same measures takes its place.
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                   QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
+    f.setPointSize(8);
+    f.setStyleHint(QFont::SansSerif);
+    return f;
 }
 
 // ---- geometry

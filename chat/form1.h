@@ -39,6 +39,7 @@ public:
     int Top() const;
     void setLeft(int twips);
     void setTop(int twips);
+    static QFont arial8();            // the font of the window's texts
     int screenWidthTwips() const;
     int screenHeightTwips() const;
 

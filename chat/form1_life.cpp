@@ -42,7 +42,7 @@ void Form1::Form_Load()
     Label4->setText(QStringLiteral("v") + common::programVersion(common::Program::Chat).text());
 
     QTextCharFormat black;
-    black.setFont(QFont(QStringLiteral("Arial"), 8));
+    black.setFont(arial8());
     black.setForeground(Qt::black);
     black.setFontWeight(QFont::Normal);
     for (QTextEdit *box : {chattxt, typedtxt}) {

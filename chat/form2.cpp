@@ -21,21 +21,24 @@ const char *const Style = R"(
 QDialog { background: #ebe9ed; }
 QPushButton {
   background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #e3eaf3);
-  border: 1px solid #9fb3cc; border-radius: 3px; color: #1d3557; font-size: 8pt;
+  border: 1px solid #9fb3cc; border-radius: 3px; color: #1d3557;
   text-align: left; padding-left: 8px;
 }
 QPushButton:hover { background: #f2f7fd; border-color: #1f6fd1; }
 QPushButton:pressed { background: #d6e3f3; }
 QPushButton#GlyphButton1 { text-align: center; padding-left: 0; }
-QLineEdit { border: 1px solid #c3cdd9; background: #fbfcfe; color: #1d2b3a; font-size: 8pt; padding: 0 2px; }
+QLineEdit { border: 1px solid #c3cdd9; background: #fbfcfe; color: #1d2b3a; padding: 0 2px; }
 )";
 
 }  // namespace
 
-Form2::Form2(Chat &c) : QDialog(c.form1.get()), chat(c)
+Form2::Form2(Chat &c)
+    : QDialog(c.form1.get(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      chat(c)
 {
     setWindowTitle(QStringLiteral("Tavix Chat - Settings"));
     setModal(true);
+    setFont(Form1::arial8());
     setStyleSheet(QString::fromLatin1(Style));
     setFixedSize(Form1::twipsToPx(3585), Form1::twipsToPx(1950));
 
@@ -52,8 +55,12 @@ Form2::Form2(Chat &c) : QDialog(c.form1.get()), chat(c)
     }
     GlyphButton1 = place(new QPushButton(QStringLiteral("Close"), this), 1335, 1515, 915, 345);
     GlyphButton1->setObjectName(QStringLiteral("GlyphButton1"));
-    for (QPushButton *b : {changename, changeport1, changeport2, GlyphButton1})
+    for (QPushButton *b : {changename, changeport1, changeport2, GlyphButton1}) {
         b->setAutoDefault(false);
+        b->setFont(font());
+    }
+    for (QLineEdit *box : {Text1, Text2, Text3})
+        box->setFont(font());
 
     connect(changename, &QPushButton::clicked, this, &Form2::changename_Click);
     connect(changeport1, &QPushButton::clicked, this, &Form2::changeport1_Click);

@@ -311,6 +311,10 @@ private slots:
         QCOMPARE(bob.lineColour(1), chatcolor::Black);
         QVERIFY(bob.f().typedtxt->toPlainText().isEmpty());
         QCOMPARE(bob.f().Text1, QString::number(bob.f().transcriptLength()));
+
+        bob.f().typedtxt->setPlainText("see you");
+        bob.f().cmdSend_Click();
+        QCOMPARE(bob.transcript(), QStringList({OwnLine, "BOB> lunch at noon?", "BOB> see you"}));
     }
 
     void nothingToSendOrNobodyTicked_data()
