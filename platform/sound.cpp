@@ -4,6 +4,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -53,20 +57,50 @@ void Sound::setPlayer(const QString &program, const QStringList &args)
 
 void Sound::play(const QString &wavePath)
 {
+    start(wavePath, {});
+}
+
+void Sound::playThen(const QString &wavePath, std::function<void()> done)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // Shared by the player's two signals, so that `done` runs once whichever comes; always from
+    // the event loop, never inside a call of this object.
+    auto once = std::make_shared<std::function<void()>>(std::move(done));
+    auto finish = [once, app] {
+        QTimer::singleShot(0, app, [once] {
+            if (auto f = std::exchange(*once, nullptr))
+                f();
+        });
+    };
+    if (!start(wavePath, finish))
+        finish();
+}
+
+void RecordingSound::playThen(const QString &wavePath, std::function<void()> done)
+{
+    played << wavePath;
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
+}
+
+QProcess *Sound::start(const QString &wavePath, const std::function<void()> &ended)
+{
     // As the classic asynchronous player: a new sound cuts the previous one short.
     stop(playing_.data());
     playing_ = nullptr;
 
     if (!QCoreApplication::instance())
-        return;   // the player process is reaped through the event loop
+        return nullptr;   // the player process is reaped through the event loop
     const QFileInfo info(wavePath);
     if (wavePath.isEmpty() || !info.isFile())
-        return;
+        return nullptr;
     Player player{player_, playerArgs_};
     if (player.program.isEmpty())
         player = desktopPlayer();
     if (player.program.isEmpty())
-        return;   // no player installed: silence
+        return nullptr;   // no player installed: silence
 
     // The path is one argument of its own; no shell is involved. Nothing waits for the player:
     // start() only forks, and the process object goes once the player ends or fails to start.
@@ -81,8 +115,18 @@ void Sound::play(const QString &wavePath)
         if (e == QProcess::FailedToStart)
             process->deleteLater();
     });
+    if (ended) {
+        // Connected before the start, which may report a failure at once.
+        QObject::connect(process, &QProcess::finished, QCoreApplication::instance(), ended);
+        QObject::connect(process, &QProcess::errorOccurred, QCoreApplication::instance(),
+                         [ended](QProcess::ProcessError e) {
+                             if (e == QProcess::FailedToStart)
+                                 ended();
+                         });
+    }
     process->start();
     playing_ = process;
+    return process;
 }
 
 }  // namespace platform

@@ -1,0 +1,180 @@
+#pragma once
+// The chat window: a borderless, skinned window with the transcript, the user list with a check box
+// a row (the recipients), the input box and the buttons; it also holds the program's working state:
+// the own name, the two sockets, the receive queue and the four port fields.
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStringList>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+class Chat;
+struct ChatFailure;
+namespace platform { class UdpSocket; }
+
+// Colours as the settings and the protocol give them, 0xBBGGRR.
+namespace chatcolor {
+inline constexpr int Black = 0x000000, Red = 0x0000FF, Green = 0x008000, Blue = 0xFF0000, Purple = 0xC000C0;
+}
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(Chat &chat);
+    ~Form1() override;
+
+    Chat &chat;
+
+    // Geometry, in twips (15 to a pixel). The design is wider than the window at run time; the
+    // start-up places the window by the design size.
+    static constexpr int FormWidth = 5175, FormHeight = 6990, DesignWidth = 11100, DesignHeight = 6990;
+    static int twipsToPx(int twips) { return twips / 15; }
+    static int pxToTwips(int px) { return px * 15; }
+    int Left() const;
+    int Top() const;
+    void setLeft(int twips);
+    void setTop(int twips);
+    static QFont arial8();            // the font of the window's texts
+    int screenWidthTwips() const;
+    int screenHeightTwips() const;
+
+    // ---- visible controls
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
+    QCheckBox *Check1;                // "Sound On"
+    QCheckBox *Check2;                // "TAV up if minimized"
+    QCheckBox *Check3;                // "All Users": ticks or clears every row
+    QPushButton *setup;
+    QLabel *minbtn, *closebtn;
+    QPushButton *GlyphButton1;        // "Find Users"
+    QPushButton *GlyphButton2;        // "Clear"
+    QPushButton *GlyphButton3;        // "X"
+    QPushButton *GlyphButton4;        // "-"
+    QPushButton *cmdSend;             // "Enter"
+    QListWidget *ListView1;           // the other users; ticked rows are the recipients
+    QTextEdit *chattxt;               // the transcript
+    QTextEdit *typedtxt;              // the input box
+    QWidget *Shape1;
+
+    // ---- working fields
+    QString myname;                   // own display name, upper case
+    QString user = QStringLiteral("user");   // own name + "> ": the sender prefix
+    QString Text1 = QStringLiteral("0");     // transcript length; setText1 runs Text1_Change
+    void setText1(const QString &value);
+    QString t1;                       // the line being coloured before it is appended
+    int t1Color = chatcolor::Red;
+    QPixmap Picture1;                 // the skin
+
+    // ---- receive queue
+    static constexpr int MaxQueue = 32767;   // a full queue drops what arrives
+    QStringList que;
+    QTimer Timer3;                    // 150 ms, on while que holds items
+    int Check4 = 0;                   // 1 while the settings dialog is open: the queue pauses
+    int nopopup = 0;                  // 1 while the datagram in hand must not sound or restore
+    QString color = QStringLiteral("blue");  // the colour given to the last accepted datagram
+    // The chat sound of a received line holds the queue until it has played, at most this long.
+    bool soundPlaying = false;
+    int soundLimitMs = 10000;
+
+    // ---- sockets and ports
+    std::unique_ptr<platform::UdpSocket> SckUDP;    // receives, on the listening port
+    std::unique_ptr<platform::UdpSocket> SckUDP1;   // sends, from the sending port
+    int DiscoveryPort = 0;            // listening port, with ResponsePort1
+    int ResponsePort = 0;             // sending port, with DiscoveryPort1
+    int DiscoveryPort1 = 0;           // sending port
+    int ResponsePort1 = 0;            // listening port
+    static constexpr int DefaultListeningPort = 4113, DefaultSendingPort = 4114;
+
+    // ---- start-up, own name, ending (form1_life.cpp)
+    void Form_Load();
+    void getmyname_Click();
+    void closebtn_Click();            // "X": asks, signs off, saves, shrinks, ends
+    bool Form_Unload();               // a close from outside: false when the user says No
+    bool endAgreed();                 // asks; on Yes signs off, closes the sockets and saves
+    void stopActivity();              // the program ends: timers stop
+    void closeSockets();
+    // Asks for a display name until one without "}" and ">" is given; empty for Cancel.
+    QString askName(const QString &prompt, const QString &title, const QString &defaultText);
+    void setName(const QString &name);   // myname and user, upper case
+    void grow();
+    void shrink();
+
+    // ---- window handlers (form1.cpp)
+    void Form_Activate();
+    void Text1_Change();
+    void chattxt_GotFocus();
+    void chattxt_KeyPress();
+    bool typedtxt_KeyPress(int keyAscii);   // 13 (Enter) sends and is taken: true
+    void Check3_Click();
+    void GlyphButton1_Click();        // "Find Users"
+    void GlyphButton2_Click();        // "Clear"
+    void GlyphButton3_Click();
+    void GlyphButton4_Click();
+    void minbtn_Click();
+    void setup_Click();
+    void Form_MouseDown(Qt::MouseButton button);
+    void Label3_MouseDown(Qt::MouseButton button);
+    void Label5_Click();
+    void Label6_Click();
+    void Label6_MouseMove();
+    QString statusLine() const;       // myname + " signed on since " + time + date
+    // Web addresses, kept in the per-user application settings (empty by default).
+    static constexpr const char *ProductPageAddressKey = "ProductPageAddress";
+    static constexpr const char *MakerPageAddressKey = "MakerPageAddress";
+    QString addressSetting(const char *key) const;
+    // Appends text in a colour (not bold) at the end of the transcript, shown as plain text.
+    void appendTranscript(const QString &text, int bgrColor);
+    int transcriptLength() const;
+    // The rows of the user list, in order; and the ticked ones.
+    QStringList users() const;
+    QStringList tickedUsers() const;
+    int findUser(const QString &name) const;   // exact name ignoring case; -1 when not listed
+    // The input box's text as it goes on the wire (line breaks CR LF).
+    QString typedText() const;
+
+    // ---- protocol and queue (form1_protocol.cpp)
+    void bindSockets();               // throws platform::SocketError; bindStage names the socket
+    QString bindStage;
+    void send(const QString &datagram);   // through SckUDP1; throws platform::SocketError
+    void signOn();
+    void signoffoldname_Click();
+    void SckUDP_DataArrival(int bytesTotal);
+    void Timer3_Timer();
+    void startQueue();                // the processor runs unless paused, sounding or idle
+    void cmdSend_Click();
+    void SckUDP_Error(int number, const QString &description);
+    void SckUDP1_Error(int number, const QString &description);
+
+    // ---- settings file (form1_settingsfile.cpp)
+    static inline const QString SettingsFileName = QStringLiteral("chatsettings.txt");
+    void loadlocalsettings_Click();
+    void SAVELOCALSETTINGS_Click();
+    void setListeningPort(int port);  // DiscoveryPort and ResponsePort1
+    void setSendingPort(int port);    // DiscoveryPort1 and ResponsePort
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildLayout();
+    void paintSkin();
+    void beginDrag();
+    void processDatagram(const QString &m, bool *sound);
+    void playChatSound();
+    void soundEnded(int serial);
+    void reportSend(const ChatFailure &failure);
+    int soundSerial_ = 0;
+    bool dragging_ = false;
+    QPoint dragOffset_;
+    bool closing_ = false;            // the end has been agreed: the close event passes
+};

@@ -1,0 +1,210 @@
+// The chat protocol on the window: binding the two sockets, the arrival event that only queues,
+// the queue processor that takes one datagram a tick, and the sending of typed lines.
+#include "chat/form1.h"
+
+#include "chat/chat.h"
+#include "chat/chatprotocol.h"
+#include "chat/failure.h"
+#include "platform/udpsocket.h"
+
+#include <QPointer>
+
+namespace {
+const QString Broadcast = QStringLiteral("255.255.255.255");
+}
+
+void Form1::bindSockets()
+{
+    auto bindOne = [this](platform::UdpSocket &s, const QString &stage, int local, int remote) {
+        bindStage = stage;
+        s.close();
+        s.protocol = platform::sock::UDP;
+        s.remoteHost = Broadcast;
+        s.remotePort = remote;
+        s.localPort = local;
+        s.bind();
+    };
+    bindOne(*SckUDP, QStringLiteral("DiscoveryPort"), DiscoveryPort, ResponsePort);
+    bindOne(*SckUDP1, QStringLiteral("DiscoveryPort1"), DiscoveryPort1, ResponsePort1);
+}
+
+void Form1::send(const QString &datagram)
+{
+    SckUDP1->remoteHost = Broadcast;
+    SckUDP1->remotePort = ResponsePort1;
+    SckUDP1->sendData(datagram);
+}
+
+void Form1::signoffoldname_Click()
+{
+    send(chatproto::signOffNotice(user, chat.now()));
+}
+
+void Form1::reportSend(const ChatFailure &failure)
+{
+    chat.showError(failure.number, failure.text);
+}
+
+void Form1::SckUDP_Error(int, const QString &)
+{
+    chat.msgBox(QStringLiteral("Error"));
+}
+
+void Form1::SckUDP1_Error(int, const QString &)
+{
+    chat.msgBox(QStringLiteral("Error1"));
+}
+
+// ---- receive queue
+
+void Form1::startQueue()
+{
+    if (Check4 == 1 || soundPlaying || que.isEmpty() || Timer3.isActive() || chat.ended)
+        return;
+    Timer3.start();
+}
+
+void Form1::SckUDP_DataArrival(int)
+{
+    QString text;
+    while (SckUDP->getData(&text)) {
+        if (text.size() < chatproto::MinDatagramLength || que.size() >= MaxQueue)
+            continue;
+        que << text;
+    }
+    startQueue();
+}
+
+void Form1::Timer3_Timer()
+{
+    if (Check4 == 1 || soundPlaying) {
+        Timer3.stop();
+        return;
+    }
+    if (que.isEmpty()) {
+        Timer3.stop();
+        return;
+    }
+    const QString m = que.first();
+    nopopup = 1;
+    bool sound = false;
+    // A datagram that fails anywhere is dropped; the next tick takes the next one.
+    (void)tryChatStep([&] { processDatagram(m, &sound); });
+
+    nopopup = 0;
+    setText1(QString::number(transcriptLength()));
+    chattxt_GotFocus();
+    typedtxt->setFocus();
+    if (!que.isEmpty())
+        que.removeFirst();
+    if (que.isEmpty())
+        Timer3.stop();
+    if (sound)
+        playChatSound();
+}
+
+void Form1::processDatagram(const QString &m, bool *sound)
+{
+    const std::optional<chatproto::Parts> parts = chatproto::takeApart(m);
+    if (!parts || !chatproto::isForMe(*parts, myname))
+        return;
+    const qsizetype p1 = parts->brace;
+
+    nopopup = 0;
+    t1 = m.mid(p1 + 1);
+    if (color == QLatin1String("blue")) {
+        t1Color = chatcolor::Purple;
+        color = QStringLiteral("purple");
+    } else {
+        t1Color = chatcolor::Blue;
+        color = QStringLiteral("blue");
+    }
+
+    if (m.indexOf(chatproto::SignedOn, p1) >= 0 || m.indexOf(chatproto::PresenceTag, p1) >= 0) {
+        nopopup = 0;
+        if (findUser(parts->sender) < 0) {
+            auto *row = new QListWidgetItem(parts->sender);
+            row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+            row->setCheckState(Qt::Unchecked);
+            ListView1->addItem(row);
+            send(chatproto::presenceReply(parts->sender, user));
+        }
+        t1Color = chatcolor::Green;
+    }
+    if (m.indexOf(chatproto::SignedOff, p1) >= 0) {
+        nopopup = 1;
+        for (int i = 0; i < ListView1->count(); ++i) {
+            if (ListView1->item(i)->text() == parts->sender) {
+                delete ListView1->takeItem(i);
+                break;
+            }
+        }
+        t1Color = chatcolor::Red;
+    }
+    if (t1.contains(chatproto::PresenceTag) || m.contains(chatproto::SignedOn))
+        return;
+
+    appendTranscript(t1 + QStringLiteral("\r\n"), t1Color);
+    t1Color = chatcolor::Black;
+    if (nopopup == 1)
+        return;
+    *sound = Check1->checkState() == Qt::Checked;
+    if (Check2->checkState() == Qt::Checked && (windowState() & Qt::WindowMinimized))
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+}
+
+// The sound plays while the queue waits: the next datagram is taken once it has played (or after
+// a time limit, should the player hang), and the event loop goes on meanwhile.
+void Form1::playChatSound()
+{
+    soundPlaying = true;
+    Timer3.stop();
+    const int serial = ++soundSerial_;
+    QPointer<Form1> self(this);
+    chat.p.sound->playThen(chat.path(QStringLiteral("chat.wav")), [self, serial] {
+        if (self)
+            self->soundEnded(serial);
+    });
+    QTimer::singleShot(soundLimitMs, this, [this, serial] { soundEnded(serial); });
+}
+
+void Form1::soundEnded(int serial)
+{
+    if (serial != soundSerial_ || !soundPlaying)
+        return;
+    soundPlaying = false;
+    startQueue();
+}
+
+// ---- sending
+
+void Form1::cmdSend_Click()
+{
+    const QString text = typedText();
+    if (text.isEmpty())
+        return;
+    typedtxt->selectAll();
+    int sent = 0;
+    const QStringList recipients = tickedUsers();
+    const auto failure = tryChatStep([&] {
+        for (const QString &recipient : recipients) {
+            send(chatproto::chatLine(recipient, user, text));
+            ++sent;
+        }
+    });
+    if (failure) {
+        // Nothing is lost: the line stays in the input box.
+        reportSend(*failure);
+    } else if (sent > 0) {
+        appendTranscript(user, chatcolor::Black);
+        appendTranscript(text + QStringLiteral("\r\n"), chatcolor::Black);
+        typedtxt->clear();
+    }
+    if (sent == 0 || failure) {
+        QTextCursor c = typedtxt->textCursor();
+        c.movePosition(QTextCursor::End);
+        typedtxt->setTextCursor(c);
+    }
+    setText1(QString::number(transcriptLength()));
+    typedtxt->setFocus();
+}

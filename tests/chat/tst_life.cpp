@@ -1,0 +1,269 @@
+// The chat program's start, its own name, "Find Users", the web links and every way it ends.
+#include "testchat.h"
+
+#include "chat/form2.h"
+#include "common/version.h"
+
+#include <QDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+const QString Stamp = QStringLiteral("1:05 pm 3/4/26");   // the test clock
+const QString NoName = QStringLiteral("No username found\r\n\r\nPlease enter your name:");
+const QString Refused = QStringLiteral("A name cannot contain the characters } and >.");
+const QString ExitQuestion = QStringLiteral("Are you Sure you want to End Tavix Chat?");
+}  // namespace
+
+class TestLife : public QObject {
+    Q_OBJECT
+    platform::MemorySegment segment;
+
+private slots:
+    void init() { segment.sent.clear(); }
+
+    void firstStartAsksTheNameAndSignsOn()
+    {
+        TestChat t(segment, "10.0.0.1", "jsmith");
+        t.dialogs->pushText("john smith");
+        t.load();
+        Form1 &f = t.f();
+        QVERIFY(!t.chat->ended);
+        QCOMPARE(t.dialogs->shown.size(), 1);
+        QCOMPARE(t.dialogs->shown[0].text, NoName);
+        QCOMPARE(t.dialogs->shown[0].title, "Create Username");
+        QCOMPARE(t.dialogs->shown[0].defaultText, "jsmith");
+        QCOMPARE(f.myname, "JOHN SMITH");
+        QCOMPARE(f.user, "JOHN SMITH> ");
+        QCOMPARE(sentTexts(segment), QStringList({"ALL}JOHN SMITH> Signed On (" + Stamp + ")"}));
+        QCOMPARE(segment.sent[0].fromPort, 4114);
+        QCOMPARE(segment.sent[0].toPort, 4113);
+        QCOMPARE(f.SckUDP->localPort, 4113);
+        QCOMPARE(f.SckUDP1->localPort, 4114);
+        QCOMPARE(t.transcript(), QStringList({"JOHN SMITH> Signed On (" + Stamp + ")"}));
+        QCOMPARE(t.lineColour(0), chatcolor::Green);
+        QCOMPARE(f.Label3->text(), "JOHN SMITH signed on since " + Stamp);
+        QCOMPARE(f.Label4->text(), "v" + common::programVersion(common::Program::Chat).text());
+        QCOMPARE(f.windowTitle(), "Tavix Chat");
+        QVERIFY(f.isVisible());
+        QVERIFY(f.chattxt->isVisible() && f.typedtxt->isVisible() && f.ListView1->isVisible());
+        QCOMPARE(f.size(), QSize(345, 466));
+        QVERIFY(f.Check1->isChecked() && f.Check2->isChecked() && !f.Check3->isChecked());
+
+        const QStringList file = t.readLines("chatsettings.txt");
+        QCOMPARE(file, QStringList({keyLine("SOUNDON", "1"), keyLine("AUTOPOPUP", "1"),
+                                    keyLine("TOP", QString::number(f.Top())), keyLine("LEFT", QString::number(f.Left())),
+                                    keyLine("MYNAME", "JOHN SMITH"), keyLine("CHATLISTENINGPORT", "4113"),
+                                    keyLine("CHATSENDINGPORT", "4114")}));
+        // Placed by the design size from the screen's bottom right.
+        QCOMPARE(f.Top(), Form1::pxToTwips(Form1::twipsToPx(f.screenHeightTwips() - 6990 - 600)));
+        QCOMPARE(f.Left(), Form1::pxToTwips(Form1::twipsToPx(f.screenWidthTwips() - 11100 - 100)));
+    }
+
+    void nameFromTheClientSettingsLastLineWins()
+    {
+        TestChat t(segment);
+        t.writeLines("settings.txt", {"Tavix Instant Messaging v1.5.3", "Settings file", keyLine("MY NAME", "ann"),
+                                      keyLine("MY NAME ", "NOT A KEY"), keyLine("MY NAME", "Bea"), "End"});
+        t.load();
+        QVERIFY(t.dialogs->shown.isEmpty());
+        QCOMPARE(t.f().myname, "BEA");
+        QCOMPARE(t.readLines("chatsettings.txt").at(4), keyLine("MYNAME", "BEA"));
+    }
+
+    void cancelAtTheNameBoxEndsBeforeAnythingIsSent()
+    {
+        TestChat t(segment);
+        t.dialogs->pushText("");
+        t.load();
+        QVERIFY(t.chat->ended);
+        QVERIFY(segment.sent.isEmpty());
+        QCOMPARE(t.f().SckUDP->state(), int(platform::sock::Closed));
+        QVERIFY(!t.f().isVisible());
+    }
+
+    void namesThatCannotTravelAreRefused_data()
+    {
+        QTest::addColumn<QString>("bad");
+        QTest::newRow("brace") << "jo}hn";
+        QTest::newRow("angle") << "jo>hn";
+    }
+    void namesThatCannotTravelAreRefused()
+    {
+        QFETCH(QString, bad);
+        TestChat t(segment);
+        t.dialogs->pushText(bad);
+        t.dialogs->pushButton(platform::OK);
+        t.dialogs->pushText("john");
+        t.load();
+        QCOMPARE(t.dialogs->texts(), QStringList({NoName, Refused, NoName}));
+        QCOMPARE(t.f().myname, "JOHN");
+
+        // The same at "Change My Name", asked again; Cancel then changes nothing and sends nothing.
+        segment.sent.clear();
+        t.dialogs->pushText(bad);
+        t.dialogs->pushButton(platform::OK);
+        t.dialogs->pushText("");
+        t.chat->form2().changename_Click();
+        const QString change = QStringLiteral("Change User Name\r\n\r\nPlease enter your name:");
+        QCOMPARE(t.dialogs->texts().mid(3), QStringList({change, Refused, change}));
+        QVERIFY(segment.sent.isEmpty());
+        QCOMPARE(t.f().myname, "JOHN");
+        QCOMPARE(t.chat->form2().changed, 0);
+    }
+
+    void secondCopyIsRefused()
+    {
+        QTemporaryDir locks;
+        TestChat first(segment, "10.0.0.1", "alice", locks.path());
+        first.start("ANN");
+        segment.sent.clear();
+        TestChat second(segment, "10.0.0.1", "alice", locks.path());
+        second.start("ANN");
+        QVERIFY(second.chat->ended);
+        QCOMPARE(second.dialogs->texts(), QStringList({"Tavix Chat v1.5.3\r\nis already running."}));
+        QVERIFY(segment.sent.isEmpty());
+        QVERIFY(!first.chat->ended);
+    }
+
+    void findUsersEmptiesAndRefillsTheList()
+    {
+        TestChat a(segment, "10.0.0.1"), b(segment, "10.0.0.2"), c(segment, "10.0.0.3");
+        a.start("ANN");
+        b.start("BEN");
+        c.start("CY");
+        TestChat::settle(segment, {&a, &b, &c});
+        QCOMPARE(a.f().users(), QStringList({"BEN", "CY"}));
+        QCOMPARE(b.f().users(), QStringList({"ANN", "CY"}));
+        QCOMPARE(c.f().users(), QStringList({"ANN", "BEN"}));
+
+        a.f().ListView1->item(0)->setCheckState(Qt::Checked);
+        segment.sent.clear();
+        a.clock->advance(60000);
+        a.f().GlyphButton1_Click();
+        QVERIFY(a.f().users().isEmpty());
+        QCOMPARE(sentTexts(segment).mid(0, 2), QStringList({"ALL}ANN> Signed Off (1:06 pm 3/4/26)",
+                                                              "ALL}ANN> Signed On (1:06 pm 3/4/26)"}));
+        QCOMPARE(a.f().Label3->text(), "ANN signed on since 1:06 pm 3/4/26");
+        TestChat::settle(segment, {&a, &b, &c});
+        QCOMPARE(a.f().users(), QStringList({"BEN", "CY"}));
+        QCOMPARE(b.f().users(), QStringList({"ANN", "CY"}));
+        QVERIFY(a.f().tickedUsers().isEmpty());
+        // The others show the sign-off in red; the sign-on is not shown.
+        QCOMPARE(b.transcript().last(), "ANN> Signed Off (1:06 pm 3/4/26)");
+    }
+
+    void exitAnsweredNoLeavesEverything()
+    {
+        TestChat a(segment, "10.0.0.1"), b(segment, "10.0.0.2");
+        a.start("ANN");
+        b.start("BEN");
+        TestChat::settle(segment, {&a, &b});
+        segment.sent.clear();
+        b.dialogs->pushButton(platform::No);
+        b.f().GlyphButton3_Click();
+        QVERIFY(!b.chat->ended);
+        QCOMPARE(b.dialogs->shown.last().text, ExitQuestion);
+        QCOMPARE(b.dialogs->shown.last().title, "Exit Tavix Chat");
+        QCOMPARE(b.dialogs->shown.last().buttons, platform::YesNo);
+        QCOMPARE(b.dialogs->shown.last().icon, platform::Question);
+        QVERIFY(segment.sent.isEmpty());
+        QCOMPARE(b.f().SckUDP->state(), int(platform::sock::Open));
+        QCOMPARE(b.f().size(), QSize(345, 466));
+    }
+
+    void exitAnsweredYesSignsOffSavesAndEnds_data()
+    {
+        QTest::addColumn<bool>("fromOutside");
+        QTest::newRow("X") << false;
+        QTest::newRow("closed from outside") << true;
+    }
+    void exitAnsweredYesSignsOffSavesAndEnds()
+    {
+        QFETCH(bool, fromOutside);
+        TestChat a(segment, "10.0.0.1"), b(segment, "10.0.0.2");
+        a.start("ANN");
+        b.start("BEN");
+        TestChat::settle(segment, {&a, &b});
+        segment.sent.clear();
+        b.f().Check1->setChecked(false);
+        b.f().move(120, 80);
+        b.dialogs->pushButton(platform::Yes);
+        if (fromOutside)
+            QVERIFY(b.f().Form_Unload());
+        else
+            b.f().closebtn_Click();
+        QVERIFY(b.chat->ended);
+        QCOMPARE(sentTexts(segment), QStringList({"ALL}BEN> Signed Off (" + Stamp + ")"}));
+        QCOMPARE(b.f().SckUDP->state(), int(platform::sock::Closed));
+        QCOMPARE(b.f().SckUDP1->state(), int(platform::sock::Closed));
+        const QStringList file = b.readLines("chatsettings.txt");
+        QCOMPARE(file.at(0), keyLine("SOUNDON", "0"));
+        QCOMPARE(file.at(2), keyLine("TOP", "1200"));
+        QCOMPARE(file.at(3), keyLine("LEFT", "1800"));
+        TestChat::settle(segment, {&a});
+        QVERIFY(a.f().users().isEmpty());
+    }
+
+    void outsideCloseAnsweredNoIsCancelled()
+    {
+        TestChat a(segment);
+        a.start("ANN");
+        segment.sent.clear();
+        a.dialogs->pushButton(platform::No);
+        QVERIFY(!a.f().Form_Unload());
+        QVERIFY(!a.chat->ended);
+        QVERIFY(segment.sent.isEmpty());
+    }
+
+    void aListeningPortInUseShowsTheSettingsThenEnds()
+    {
+        auto squatter = segment.host("10.0.0.1")->createUdpSocket();
+        squatter->localPort = 4113;
+        squatter->bind();
+        TestChat t(segment, "10.0.0.1");
+        bool dialogShown = false;
+        platform::ScriptedDialogs::Reply ok;
+        ok.onOpen = [&] {
+            // After this box the settings dialog opens; it is closed as the user would.
+            QTimer::singleShot(0, [&] {
+                dialogShown = t.chat->hasForm2() && t.chat->form2().isVisible();
+                t.chat->form2().GlyphButton1_Click();
+            });
+        };
+        t.dialogs->push(ok);
+        t.start("ANN");
+        QVERIFY(t.chat->ended);
+        QCOMPARE(t.dialogs->texts(), QStringList({"Port 4113 is in use.\r\nPlease assign different port #"}));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogShown, 10000);
+        QVERIFY(segment.sent.isEmpty());
+    }
+
+    void webLinksOpenTheirSettingsAddresses()
+    {
+        TestChat t(segment);
+        t.start("ANN");
+        t.f().Label5_Click();
+        t.f().Label6_Click();
+        QVERIFY(t.shell->calls.isEmpty());   // no address by default
+        t.plat->appSettings->save("DRELMO", "Tavix Chat", Form1::ProductPageAddressKey, "https://example.org/tavix");
+        t.plat->appSettings->save("DRELMO", "Tavix Chat", Form1::MakerPageAddressKey, "https://example.org/more");
+        t.f().Label5_Click();
+        t.f().Label6_Click();
+        QCOMPARE(t.shell->calls, QStringList({"url:https://example.org/tavix", "url:https://example.org/more"}));
+    }
+
+    void minimiseButtons()
+    {
+        TestChat t(segment);
+        t.start("ANN");
+        t.f().GlyphButton4_Click();
+        QVERIFY(t.f().windowState() & Qt::WindowMinimized);
+        t.f().setWindowState(Qt::WindowNoState);
+        t.f().minbtn_Click();
+        QVERIFY(t.f().windowState() & Qt::WindowMinimized);
+    }
+};
+
+QTEST_MAIN(TestLife)
+#include "tst_life.moc"

@@ -1,0 +1,417 @@
+// The chat datagrams on arrival and in the queue processor: which are kept, how they colour, how
+// sign-ons, presence replies and sign-offs keep the user list, the sound holding the queue, and the
+// sending of typed lines to the ticked users.
+#include "testchat.h"
+
+#include "chat/chatprotocol.h"
+
+#include <QTextBlock>
+#include <QtTest>
+
+namespace {
+const QString Stamp = QStringLiteral("1:05 pm 3/4/26");   // the test clock
+const QString OwnLine = QStringLiteral("BOB> Signed On (") + Stamp + QStringLiteral(")");
+
+// Lists users as the processor does.
+void addRow(Form1 &f, const QString &name)
+{
+    auto *row = new QListWidgetItem(name);
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(Qt::Unchecked);
+    f.ListView1->addItem(row);
+}
+}  // namespace
+
+class TestQueue : public QObject {
+    Q_OBJECT
+    platform::MemorySegment segment;
+
+private slots:
+    void init() { segment.sent.clear(); }
+
+    void keepsWhatIsForMe_data()
+    {
+        QTest::addColumn<QString>("datagram");
+        QTest::addColumn<QString>("shown");   // empty: dropped
+        QTest::newRow("to me") << "BOB}JOHN> hi" << "JOHN> hi";
+        QTest::newRow("to me in lower case") << "bob}JOHN> hi" << "JOHN> hi";
+        QTest::newRow("to all") << "ALL}JOHN> hi all" << "JOHN> hi all";
+        QTest::newRow("own broadcast") << "ALL}BOB> hi" << "";
+        QTest::newRow("from me to me") << "BOB}BOB> hi" << "";
+        QTest::newRow("for another user") << "JANE}JOHN> hi" << "";
+        QTest::newRow("all in lower case") << "all}JOHN> hi" << "";
+        QTest::newRow("sender case counts") << "ALL}bob> hi" << "bob> hi";
+        QTest::newRow("no brace") << "hello" << "";
+        QTest::newRow("no angle") << "ALL}JOHN" << "";
+        QTest::newRow("angle before brace") << "A>B}JOHN> hi" << "";
+        QTest::newRow("markup stays text") << "ALL}<b>JOHN</b>> <a href='x'>hi</a> &amp;"
+                                           << "<b>JOHN</b>> <a href='x'>hi</a> &amp;";
+    }
+    void keepsWhatIsForMe()
+    {
+        QFETCH(QString, datagram);
+        QFETCH(QString, shown);
+        TestChat bob(segment);
+        bob.start("BOB");
+        segment.flush();
+        bob.drain();
+        segment.sent.clear();
+        bob.receive(datagram);
+        bob.drain();
+        const QStringList expected = shown.isEmpty() ? QStringList{OwnLine} : QStringList{OwnLine, shown};
+        QCOMPARE(bob.transcript(), expected);
+        QVERIFY(sentTexts(segment).isEmpty());
+        QVERIFY(bob.f().que.isEmpty());
+        QVERIFY(!bob.f().Timer3.isActive());
+        QCOMPARE(bob.f().chattxt->document()->toHtml().contains("<b>JOHN"), false);
+    }
+
+    void linesAlternatePurpleAndBlueAndSignOnsCount()
+    {
+        TestChat bob(segment);
+        bob.start("BOB");
+        QCOMPARE(bob.lineColour(0), chatcolor::Green);   // the own sign-on line
+        bob.receive("ALL}JOHN> one");
+        bob.receive("ALL}JOHN> two");
+        bob.receive("ALL}JANE> Signed On (" + Stamp + ")");   // not shown, but takes a colour
+        bob.receive("ALL}JOHN> three");
+        bob.receive("BOB}JANE> four");
+        bob.drain();
+        QCOMPARE(bob.transcript(), QStringList({OwnLine, "JOHN> one", "JOHN> two", "JOHN> three", "JANE> four"}));
+        QCOMPARE(bob.lineColour(1), chatcolor::Purple);
+        QCOMPARE(bob.lineColour(2), chatcolor::Blue);
+        QCOMPARE(bob.lineColour(3), chatcolor::Blue);
+        QCOMPARE(bob.lineColour(4), chatcolor::Purple);
+        QVERIFY(!bob.f().chattxt->document()->findBlockByNumber(1).charFormat().font().bold());
+    }
+
+    void signOnListsTheNewcomerAndAnswersOnce()
+    {
+        TestChat bob(segment);
+        bob.start("BOB");
+        segment.flush();
+        bob.drain();
+        segment.sent.clear();
+        bob.receive("ALL}JOHN> Signed On (2:05 pm 3/7/09)");
+        bob.drain();
+        QCOMPARE(bob.f().users(), QStringList({"JOHN"}));
+        QCOMPARE(bob.f().ListView1->item(0)->checkState(), Qt::Unchecked);
+        QCOMPARE(sentTexts(segment), QStringList({"JOHN}BOB> |~\\%"}));
+        QCOMPARE(segment.sent.first().toPort, 4113);
+        QCOMPARE(segment.sent.first().fromPort, 4114);
+        QCOMPARE(bob.transcript(), QStringList({OwnLine}));
+
+        // Listed already: no second answer.
+        bob.receive("ALL}JOHN> Signed On (2:06 pm 3/7/09)");
+        bob.drain();
+        QCOMPARE(sentTexts(segment).size(), 1);
+        QCOMPARE(bob.f().users(), QStringList({"JOHN"}));
+    }
+
+    void presenceReplyListsTheAnswerer()
+    {
+        TestChat john(segment);
+        john.start("JOHN");
+        segment.flush();
+        john.drain();
+        segment.sent.clear();
+        john.receive("JOHN}BOB> |~\\%");
+        john.drain();
+        QCOMPARE(john.f().users(), QStringList({"BOB"}));
+        QCOMPARE(sentTexts(segment), QStringList({"BOB}JOHN> |~\\%"}));
+        QCOMPARE(john.transcript().size(), 1);
+    }
+
+    void userLookUpIsByWholeNameIgnoringCase_data()
+    {
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("replies");
+        QTest::newRow("a longer name") << "JOHNNY" << QStringList{"JOHN", "JOHNNY"} << 1;
+        QTest::newRow("a shorter name") << "JO" << QStringList{"JO", "JOHN"} << 1;
+        QTest::newRow("the same name in lower case") << "john" << QStringList{"john"} << 0;
+    }
+    void userLookUpIsByWholeNameIgnoringCase()
+    {
+        QFETCH(QString, listed);
+        QFETCH(QStringList, after);
+        QFETCH(int, replies);
+        TestChat bob(segment);
+        bob.start("BOB");
+        segment.flush();
+        bob.drain();
+        segment.sent.clear();
+        addRow(bob.f(), listed);
+        bob.receive("ALL}JOHN> Signed On (" + Stamp + ")");
+        bob.drain();
+        QCOMPARE(bob.f().users(), after);
+        QCOMPARE(sentTexts(segment).size(), replies);
+    }
+
+    void signOffDropsTheUserInRedSilently()
+    {
+        TestChat bob(segment);
+        bob.start("BOB");
+        addRow(bob.f(), "JOHN");
+        addRow(bob.f(), "JANE");
+        bob.f().show();
+        bob.f().setWindowState(Qt::WindowMinimized);
+        bob.receive("ALL}JOHN> Signed Off (2:07 pm 3/7/09)");
+        bob.drain();
+        QCOMPARE(bob.f().users(), QStringList({"JANE"}));
+        QCOMPARE(bob.transcript().last(), "JOHN> Signed Off (2:07 pm 3/7/09)");
+        QCOMPARE(bob.lineColour(1), chatcolor::Red);
+        QVERIFY(bob.sound->played.isEmpty());
+        QVERIFY(bob.f().windowState() & Qt::WindowMinimized);
+    }
+
+    void chatLineSoundsAndRestores_data()
+    {
+        QTest::addColumn<bool>("soundOn");
+        QTest::addColumn<bool>("popUp");
+        QTest::newRow("both on") << true << true;
+        QTest::newRow("sound only") << true << false;
+        QTest::newRow("pop up only") << false << true;
+    }
+    void chatLineSoundsAndRestores()
+    {
+        QFETCH(bool, soundOn);
+        QFETCH(bool, popUp);
+        TestChat bob(segment);
+        bob.start("BOB");
+        bob.f().Check1->setChecked(soundOn);
+        bob.f().Check2->setChecked(popUp);
+        bob.f().setWindowState(Qt::WindowMinimized);
+        bob.receive("BOB}JOHN> hi");
+        bob.drain();
+        QCOMPARE(bob.sound->played, soundOn ? QStringList{bob.path("chat.wav")} : QStringList());
+        QCOMPARE(bool(bob.f().windowState() & Qt::WindowMinimized), !popUp);
+    }
+
+    void soundHoldsTheQueueUntilItHasPlayed()
+    {
+        TestChat bob(segment);
+        bob.start("BOB");
+        bob.sound->hold = true;
+        bob.receive("BOB}JOHN> one");
+        bob.receive("BOB}JOHN> two");
+        bob.f().Timer3_Timer();
+        QCOMPARE(bob.f().que, QStringList({"BOB}JOHN> two"}));
+        QVERIFY(bob.f().soundPlaying);
+        QVERIFY(!bob.f().Timer3.isActive());
+        // A tick or an arrival meanwhile takes nothing; the event loop is free.
+        bob.f().Timer3_Timer();
+        bob.f().SckUDP_DataArrival(0);
+        QCOMPARE(bob.f().que.size(), 1);
+        QVERIFY(!bob.f().Timer3.isActive());
+
+        bob.sound->release();
+        QVERIFY(!bob.f().soundPlaying);
+        QVERIFY(bob.f().Timer3.isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(bob.sound->waiting.size() == 1, 10000);
+        QCOMPARE(bob.transcript().last(), "JOHN> two");
+        bob.sound->release();
+        QTRY_VERIFY_WITH_TIMEOUT(!bob.f().Timer3.isActive(), 10000);
+    }
+
+    void aPlayerThatNeverEndsHoldsTheQueueOnlyForAWhile()
+    {
+        TestChat bob(segment);
+        bob.start("BOB");
+        bob.sound->hold = true;
+        bob.f().soundLimitMs = 50;
+        bob.receive("BOB}JOHN> one");
+        bob.receive("BOB}JOHN> two");
+        bob.f().Timer3_Timer();
+        QTRY_COMPARE_WITH_TIMEOUT(bob.transcript().last(), QStringLiteral("JOHN> two"), 10000);
+        // The late end of the first sound does not cut the second one's wait short.
+        bob.sound->waiting.first()();
+        QVERIFY(bob.f().soundPlaying);
+    }
+
+    void arrivalQueuesFromThreeCharacters()
+    {
+        TestChat bob(segment);
+        bob.start("BOB");
+        segment.flush();
+        bob.drain();
+        bob.f().Check4 = 1;   // keep the processor out of it
+        auto sender = segment.host("10.0.0.9")->createUdpSocket();
+        sender->remoteHost = "255.255.255.255";
+        sender->remotePort = 4113;
+        for (const char *text : {"ab", "", "abc", "BOB}JOHN> hi"})
+            sender->sendData(QString::fromLatin1(text));
+        segment.flush();
+        QCOMPARE(bob.f().que, QStringList({"abc", "BOB}JOHN> hi"}));
+        QVERIFY(!bob.f().Timer3.isActive());
+    }
+
+    void aFullQueueDropsWhatArrives()
+    {
+        TestChat bob(segment);
+        bob.start("BOB");
+        segment.flush();
+        bob.f().Check4 = 1;
+        bob.f().que.clear();
+        for (int i = 0; i < Form1::MaxQueue; ++i)
+            bob.f().que << "x";
+        auto sender = segment.host("10.0.0.9")->createUdpSocket();
+        sender->remoteHost = "255.255.255.255";
+        sender->remotePort = 4113;
+        sender->sendData("BOB}JOHN> late");
+        segment.flush();
+        QCOMPARE(bob.f().que.size(), Form1::MaxQueue);
+        QCOMPARE(bob.f().que.last(), QStringLiteral("x"));
+    }
+
+    void aDatagramThatFailsIsDroppedAndTheNextTaken()
+    {
+        TestChat bob(segment, "10.0.0.5");
+        bob.start("BOB");
+        segment.setOffline("10.0.0.5", true);   // the presence reply cannot be sent
+        bob.receive("ALL}JOHN> Signed On (" + Stamp + ")");
+        bob.receive("BOB}JOHN> still here");
+        bob.drain();
+        segment.setOffline("10.0.0.5", false);
+        QCOMPARE(bob.transcript().last(), "JOHN> still here");
+        QVERIFY(bob.f().que.isEmpty());
+    }
+
+    void processorWaitsWhileSettingsAreOpen()
+    {
+        TestChat bob(segment);
+        bob.start("BOB");
+        segment.flush();
+        bob.drain();
+        bob.f().Check4 = 1;
+        bob.receive("BOB}JOHN> hi");
+        bob.f().SckUDP_DataArrival(0);
+        QVERIFY(!bob.f().Timer3.isActive());
+        bob.f().Timer3.start();
+        bob.f().Timer3_Timer();
+        QVERIFY(!bob.f().Timer3.isActive());
+        QCOMPARE(bob.f().que.size(), 1);
+    }
+
+    void sendsOneLineAPerTickedRowAndEchoesOnce()
+    {
+        TestChat bob(segment);
+        bob.start("BOB");
+        segment.flush();
+        bob.drain();
+        segment.sent.clear();
+        for (const char *n : {"JANE", "JIM", "JOHN"})
+            addRow(bob.f(), n);
+        bob.f().ListView1->item(0)->setCheckState(Qt::Checked);
+        bob.f().ListView1->item(2)->setCheckState(Qt::Checked);
+        bob.f().typedtxt->setPlainText("lunch at noon?");
+        bob.f().cmdSend_Click();
+        QCOMPARE(sentTexts(segment), QStringList({"JANE}BOB> lunch at noon?", "JOHN}BOB> lunch at noon?"}));
+        QCOMPARE(bob.transcript(), QStringList({OwnLine, "BOB> lunch at noon?"}));
+        QCOMPARE(bob.lineColour(1), chatcolor::Black);
+        QVERIFY(bob.f().typedtxt->toPlainText().isEmpty());
+        QCOMPARE(bob.f().Text1, QString::number(bob.f().transcriptLength()));
+
+        bob.f().typedtxt->setPlainText("see you");
+        bob.f().cmdSend_Click();
+        QCOMPARE(bob.transcript(), QStringList({OwnLine, "BOB> lunch at noon?", "BOB> see you"}));
+    }
+
+    void nothingToSendOrNobodyTicked_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("tick");
+        QTest::newRow("nobody ticked") << "hello" << false;
+        QTest::newRow("empty input") << "" << true;
+    }
+    void nothingToSendOrNobodyTicked()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, tick);
+        TestChat bob(segment);
+        bob.start("BOB");
+        segment.flush();
+        bob.drain();
+        segment.sent.clear();
+        addRow(bob.f(), "JOHN");
+        bob.f().ListView1->item(0)->setCheckState(tick ? Qt::Checked : Qt::Unchecked);
+        bob.f().typedtxt->setPlainText(typed);
+        bob.f().cmdSend_Click();
+        QVERIFY(segment.sent.isEmpty());
+        QCOMPARE(bob.f().typedtxt->toPlainText(), typed);
+        QCOMPARE(bob.f().typedtxt->textCursor().position(), typed.size());
+        QCOMPARE(bob.transcript(), QStringList({OwnLine}));
+    }
+
+    void aFailedSendKeepsTheLine()
+    {
+        TestChat bob(segment, "10.0.0.5");
+        bob.start("BOB");
+        addRow(bob.f(), "JOHN");
+        bob.f().ListView1->item(0)->setCheckState(Qt::Checked);
+        bob.f().typedtxt->setPlainText("hello");
+        segment.setOffline("10.0.0.5", true);
+        bob.f().cmdSend_Click();
+        segment.setOffline("10.0.0.5", false);
+        QCOMPARE(bob.dialogs->texts().last(), "Error :No route to host.\r\nError #10065");
+        QCOMPARE(bob.f().typedtxt->toPlainText(), "hello");
+        QCOMPARE(bob.transcript(), QStringList({OwnLine}));
+    }
+
+    void enterSendsAndControlEnterBreaksTheLine()
+    {
+        TestChat bob(segment);
+        bob.start("BOB");
+        segment.flush();
+        bob.drain();
+        segment.sent.clear();
+        addRow(bob.f(), "JOHN");
+        bob.f().ListView1->item(0)->setCheckState(Qt::Checked);
+        QTest::keyClicks(bob.f().typedtxt, "two");
+        QTest::keyClick(bob.f().typedtxt, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(bob.f().typedtxt, "lines");
+        QVERIFY(segment.sent.isEmpty());
+        QTest::keyClick(bob.f().typedtxt, Qt::Key_Return);
+        QCOMPARE(sentTexts(segment), QStringList({"JOHN}BOB> two\r\nlines"}));
+        QVERIFY(bob.f().typedtxt->toPlainText().isEmpty());
+        QCOMPARE(bob.transcript(), QStringList({OwnLine, "BOB> two", "lines"}));
+    }
+
+    void allUsersTicksAndClearsEveryRow()
+    {
+        TestChat bob(segment);
+        bob.start("BOB");
+        for (const char *n : {"JANE", "JOHN"})
+            addRow(bob.f(), n);
+        bob.f().Check3->setChecked(true);
+        QCOMPARE(bob.f().tickedUsers(), QStringList({"JANE", "JOHN"}));
+        bob.f().Check3->setChecked(false);
+        QVERIFY(bob.f().tickedUsers().isEmpty());
+    }
+
+    void transcriptIsTrimmedBeyond20000Characters_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("after");
+        QTest::newRow("20000 stays") << 20000 << 20000;
+        QTest::newRow("20001 loses 1000") << 20001 << 19001;
+    }
+    void transcriptIsTrimmedBeyond20000Characters()
+    {
+        QFETCH(int, length);
+        QFETCH(int, after);
+        TestChat bob(segment);
+        bob.start("BOB");
+        bob.f().GlyphButton2_Click();
+        QCOMPARE(bob.f().Text1, QStringLiteral("0"));
+        // A line arrives that brings the transcript to the length ("JOHN> ", the text, the break).
+        const QString body = QString(length - 7, QLatin1Char('a'));
+        bob.receive("BOB}JOHN> " + body);
+        bob.drain();
+        QCOMPARE(bob.f().transcriptLength(), after);
+        QCOMPARE(bob.f().chattxt->toPlainText().startsWith("JOHN> "), length == 20000);
+    }
+};
+
+QTEST_MAIN(TestQueue)
+#include "tst_queue.moc"

@@ -1,0 +1,136 @@
+// Test-only driver: a real chat program (real sockets, real files in the folder given) that takes
+// one command per line on standard input and answers each with lines on standard output. Boxes are
+// answered by their first button unless a command scripts them. Never installed.
+//
+//   start HEX           the chat window's start-up; HEX (UTF-8) answers the name box should it
+//                       open; answers "ok", or "ended N" when the start-up ended the program
+//   tick HEX,HEX...     ticks exactly those users' rows ("-" none)
+//   all                 ticks "All Users"
+//   send HEX            types the text into the input box and presses Enter
+//   find                "Find Users"
+//   idle MS             runs the event loop until the queue is empty (at most MS)
+//   close yes|no        "X", the question answered so
+//   users | transcript | boxes    dumps state, each line HEX of UTF-8, then "end N"
+//   quit
+#include "chat/chat.h"
+#include "chat/form1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <iostream>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+QString hex(const QString &s) { return s.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(s.toUtf8().toHex()); }
+QString unhex(const QString &s) { return s == QLatin1String("-") ? QString() : QString::fromUtf8(QByteArray::fromHex(s.toLatin1())); }
+void out(const QString &line) { std::cout << line.toStdString() << std::endl; }
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+
+    std::unique_ptr<platform::Platform> plat = platform::Platform::real(folder);
+    auto *dialogs = new platform::ScriptedDialogs;
+    plat->dialogs.reset(dialogs);
+    plat->appSettings = std::make_unique<platform::AppSettings>(QDir(folder).filePath(QStringLiteral("appsettings.ini")));
+    plat->sound = std::make_unique<platform::RecordingSound>();
+    plat->lockFolder = folder;
+    Chat chat(*plat);
+    Form1 &f = *chat.form1;
+
+    auto dump = [](const QStringList &lines) {
+        for (const QString &l : lines)
+            out(hex(l));
+        out(QStringLiteral("end %1").arg(lines.size()));
+    };
+    auto handle = [&](const QStringList &w) {
+        const QString cmd = w.value(0);
+        if (chat.ended && cmd != QLatin1String("quit") && cmd != QLatin1String("boxes")) {
+            out(QStringLiteral("ended %1").arg(chat.exitCode));
+            return;
+        }
+        if (cmd == QLatin1String("start")) {
+            dialogs->pushText(unhex(w.value(1)));
+            f.Form_Load();
+            out(chat.ended ? QStringLiteral("ended %1").arg(chat.exitCode) : QStringLiteral("ok"));
+        } else if (cmd == QLatin1String("tick")) {
+            QStringList names;
+            if (w.value(1) != QLatin1String("-"))
+                for (const QString &n : w.value(1).split(QLatin1Char(',')))
+                    names << unhex(n);
+            for (int i = 0; i < f.ListView1->count(); ++i)
+                f.ListView1->item(i)->setCheckState(names.contains(f.ListView1->item(i)->text()) ? Qt::Checked
+                                                                                                 : Qt::Unchecked);
+            out(QStringLiteral("ok"));
+        } else if (cmd == QLatin1String("all")) {
+            f.Check3->setChecked(false);
+            f.Check3->setChecked(true);
+            out(QStringLiteral("ok"));
+        } else if (cmd == QLatin1String("send")) {
+            f.typedtxt->setPlainText(unhex(w.value(1)));
+            f.typedtxt_KeyPress(13);
+            out(f.typedtxt->toPlainText().isEmpty() ? QStringLiteral("ok") : QStringLiteral("error kept"));
+        } else if (cmd == QLatin1String("find")) {
+            f.GlyphButton1_Click();
+            out(QStringLiteral("ok"));
+        } else if (cmd == QLatin1String("idle")) {
+            QElapsedTimer t;
+            t.start();
+            const int limit = w.value(1, QStringLiteral("10000")).toInt();
+            do
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            while ((!f.que.isEmpty() || f.Timer3.isActive() || f.soundPlaying) && t.elapsed() < limit);
+            out(f.que.isEmpty() ? QStringLiteral("ok") : QStringLiteral("timeout %1").arg(f.que.size()));
+        } else if (cmd == QLatin1String("close")) {
+            dialogs->pushButton(w.value(1) == QLatin1String("yes") ? platform::Yes : platform::No);
+            f.closebtn_Click();
+            out(chat.ended ? QStringLiteral("ended %1").arg(chat.exitCode) : QStringLiteral("ok"));
+        } else if (cmd == QLatin1String("users")) {
+            dump(f.users());
+        } else if (cmd == QLatin1String("transcript")) {
+            QStringList lines = f.chattxt->toPlainText().split(QLatin1Char('\n'));
+            if (!lines.isEmpty() && lines.last().isEmpty())
+                lines.removeLast();
+            dump(lines);
+        } else if (cmd == QLatin1String("boxes")) {
+            dump(dialogs->texts());
+        } else if (cmd == QLatin1String("quit")) {
+            QCoreApplication::quit();
+        } else {
+            out(QStringLiteral("error unknown command"));
+        }
+    };
+
+    // Commands are read as the event loop runs, so arrivals and the queue go on between them.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buf[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buf, n);
+        int nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(nl)).trimmed();
+            pending.remove(0, nl + 1);
+            if (!line.isEmpty())
+                handle(line.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        }
+    });
+    return app.exec();
+}

@@ -1,0 +1,157 @@
+// Three chat programs on three desktops of a real segment: they sign on and list each other, chat
+// to one and to all, find the users again, and one that ends disappears from the others' lists.
+// A listener on a fourth desktop sees the datagrams byte for byte; the real tavixchat signs on and
+// answers a newcomer as the drivers do.
+#include "netlab.h"
+
+#include "platform/codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString hex(const QString &text) { return text.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(text.toUtf8().toHex()); }
+
+// The chat driver (tests/net/chatdriver) in a namespace, with a program folder of its own.
+class ChatDriver {
+public:
+    ChatDriver(NetLab &lab, const QString &ns, const QString &user)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("USERNAME"), user);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_.path());
+        peer_ = std::make_unique<NetPeer>(lab, ns, QCoreApplication::applicationDirPath() + QStringLiteral("/tavix_chatdriver"),
+                                          QStringList{folder_.path()}, env);
+    }
+    QString call(const QString &command) { return peer_->call(command); }
+    QStringList dump(const QString &command)
+    {
+        QStringList lines = peer_->callLines(command, QStringLiteral("end"));
+        if (!lines.isEmpty())
+            lines.removeLast();
+        for (QString &l : lines)
+            l = l == QLatin1String("-") ? QString() : QString::fromUtf8(QByteArray::fromHex(l.toLatin1()));
+        return lines;
+    }
+    QStringList users() { return dump(QStringLiteral("users")); }
+    QStringList transcript() { return dump(QStringLiteral("transcript")); }
+    QString folder() const { return folder_.path(); }
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<NetPeer> peer_;
+};
+
+QStringList withoutStamp(QStringList texts)
+{
+    static const QRegularExpression stamp(QStringLiteral("\\(\\d{1,2}:\\d\\d [ap]m \\d{1,2}/\\d{1,2}/\\d\\d\\)$"));
+    for (QString &t : texts)
+        t.replace(stamp, QStringLiteral("(T)"));
+    return texts;
+}
+
+}  // namespace
+
+class TestChatThree : public QObject {
+    Q_OBJECT
+private slots:
+    void threeDesktopsChat()
+    {
+        NetLab lab(4);
+        NETLAB_REQUIRE(lab);
+        NetPeer listener(lab, lab.host(3));
+        QCOMPARE(listener.call("new l"), "ok");
+        QCOMPARE(listener.call("bind l 4113"), "ok 4113");
+
+        ChatDriver ann(lab, lab.host(0), "ann"), ben(lab, lab.host(1), "ben"), cy(lab, lab.host(2), "cy");
+        QCOMPARE(ann.call("start " + hex("ann")), "ok");
+        QCOMPARE(ben.call("start " + hex("Ben")), "ok");
+        QCOMPARE(cy.call("start " + hex("cy")), "ok");
+        QTRY_COMPARE_WITH_TIMEOUT(ann.users(), QStringList({"BEN", "CY"}), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ben.users(), QStringList({"ANN", "CY"}), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(cy.users(), QStringList({"ANN", "BEN"}), 20000);
+        // What went over the wire: each sign-on, and each answer to a newcomer.
+        const QStringList startTexts = withoutStamp(listener.receiveTexts("l", 6, 4));
+        QCOMPARE(startTexts.mid(0, 1), QStringList({"ALL}ANN> Signed On (T)"}));
+        for (const char *t : {"ALL}BEN> Signed On (T)", "ALL}CY> Signed On (T)", "BEN}ANN> |~\\%", "ANN}BEN> |~\\%",
+                              "CY}ANN> |~\\%", "CY}BEN> |~\\%", "ANN}CY> |~\\%", "BEN}CY> |~\\%"})
+            QCOMPARE(startTexts.count(QString::fromLatin1(t)), 1);
+
+        // To one.
+        QCOMPARE(ann.call("tick " + hex("BEN")), "ok");
+        QCOMPARE(ann.call("send " + hex("hello Ben")), "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(ben.transcript().contains("ANN> hello Ben"), 20000);
+        QCOMPARE(listener.receiveTexts("l", 1, 3), QStringList({"BEN}ANN> hello Ben"}));
+        QVERIFY(!cy.transcript().contains("ANN> hello Ben"));
+        QVERIFY(ann.transcript().contains("ANN> hello Ben"));   // the local echo
+
+        // To all: one datagram a ticked row.
+        QCOMPARE(ben.call("all"), "ok");
+        QCOMPARE(ben.call("send " + hex("lunch?")), "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(ann.transcript().contains("BEN> lunch?"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(cy.transcript().contains("BEN> lunch?"), 20000);
+        QCOMPARE(listener.receiveTexts("l", 2, 3), QStringList({"ANN}BEN> lunch?", "CY}BEN> lunch?"}));
+
+        // Find Users: the list empties and refills.
+        QCOMPARE(cy.call("find"), "ok");
+        QTRY_COMPARE_WITH_TIMEOUT(cy.users(), QStringList({"ANN", "BEN"}), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ann.users(), QStringList({"BEN", "CY"}), 20000);
+        listener.receiveTexts("l", 0, 3);
+
+        // One ends: the others drop it and show the sign-off.
+        QCOMPARE(ben.call("close no"), "ok");
+        QCOMPARE(ben.call("close yes"), "ended 0");
+        QTRY_COMPARE_WITH_TIMEOUT(ann.users(), QStringList({"CY"}), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(cy.users(), QStringList({"ANN"}), 20000);
+        QCOMPARE(withoutStamp(listener.receiveTexts("l", 1, 3)), QStringList({"ALL}BEN> Signed Off (T)"}));
+        QVERIFY(withoutStamp(ann.transcript()).contains("BEN> Signed Off (T)"));
+        QFile settings(ben.folder() + "/chatsettings.txt");
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("[MYNAME              ]=BEN\r\n"));
+    }
+
+    void theRealProgramSignsOnAndAnswers()
+    {
+        NetLab lab(2);
+        NETLAB_REQUIRE(lab);
+        NetPeer bob(lab, lab.host(1));
+        QCOMPARE(bob.call("new l"), "ok");
+        QCOMPARE(bob.call("bind l 4113"), "ok 4113");
+        QCOMPARE(bob.call("new s"), "ok");
+        QCOMPARE(bob.call("bind s 4114"), "ok 4114");
+
+        // tavixchat installed in a folder of its own with its settings file (no name box).
+        QTemporaryDir dir;
+        const QString bin = qEnvironmentVariable("TAVIX_BIN_DIR");
+        QVERIFY(QFile::copy(bin + "/tavixchat", dir.filePath("tavixchat")));
+        QFile::setPermissions(dir.filePath("tavixchat"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+        QFile f(dir.filePath("chatsettings.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[SOUNDON             ]=0\r\n[MYNAME              ]=Alice\r\n");
+        f.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        env.insert("HOME", dir.path());
+        QProcess *chat = lab.start(lab.host(0), dir.filePath("tavixchat"), {}, env);
+        QVERIFY(chat->waitForStarted(10000));
+        QCOMPARE(withoutStamp(bob.receiveTexts("l", 1, 3)), QStringList({"ALL}ALICE> Signed On (T)"}));
+
+        QCOMPARE(bob.call("send s 255.255.255.255 4113 " + NetPeer::hex("ALL}BOB> Signed On (9:00 am 1/2/26)")), "ok");
+        QCOMPARE(bob.receiveTexts("l", 2, 3), QStringList({"ALL}BOB> Signed On (9:00 am 1/2/26)", "BOB}ALICE> |~\\%"}));
+        QCOMPARE(chat->state(), QProcess::Running);
+        QFile written(dir.filePath("chatsettings.txt"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray file = written.readAll();
+        QVERIFY(file.startsWith("[SOUNDON             ]=0\r\n[AUTOPOPUP           ]=1\r\n[TOP                 ]="));
+        QVERIFY(file.endsWith("[MYNAME              ]=ALICE\r\n[CHATLISTENINGPORT   ]=4113\r\n[CHATSENDINGPORT     ]=4114\r\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChatThree)
+#include "tst_chat_three.moc"
