@@ -65,6 +65,7 @@ void Form1::buildLayout()
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setValue(0);
     text1 = new QLabel(this);
     QFont mono = text1->font();
     mono.setBold(true);
