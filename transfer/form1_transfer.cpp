@@ -1,0 +1,77 @@
+// Sending the local configuration and collecting what other copies send.
+#include "platform/udpsocket.h"
+#include "transfer/ferry.h"
+#include "transfer/form1.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QLabel>
+
+using namespace transfer;
+
+namespace {
+constexpr qsizetype MaxSenders = 256;   // senders heard during one wait
+}  // namespace
+
+void Form1::sendbtn_Click()
+{
+    ReceivedConfigList.clear();
+    ProgressBar1->setMaximum(100);
+    ProgressBar1->setValue(0);
+
+    for (int i = 0; i < List2.size(); ++i)
+        ProgressBar1->setValue(qMin(i, 100));
+    const QString part1 = buttonsDatagram(settings.myname, List2);
+    ProgressBar1->setValue(43);
+    for (qsizetype i = 0; i < List5.size(); ++i)
+        if (ProgressBar1->value() < 90)
+            ProgressBar1->setValue(ProgressBar1->value() + 5);
+    const QString part2 = settingsGroupsDatagram(settings, List5);
+
+    try {
+        SckUDP->sendData(part1);
+        SckUDP->sendData(part2);
+    } catch (const platform::SocketError &e) {
+        ferry.msgBox(QStringLiteral("Error :") + e.text + QStringLiteral("\r\nError #") + QString::number(e.number));
+        return;
+    }
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    ferry.msgBox(QStringLiteral("PTavix IM Settings, Button and Group configuration data sent."));
+    setCount1(0);
+    goIdle();
+    ProgressBar1->setValue(0);
+}
+
+void Form1::SckUDP1_DataArrival(int /*bytesTotal*/)
+{
+    QString text, from;
+    while (SckUDP1 && SckUDP1->getData(&text, &from))
+        receiveOne(text, from);
+}
+
+// Each datagram is whole: it replaces the part of its kind held for its sender, so a repeated
+// send or a second sender never mixes into another's data. The merged list is the data of the
+// sender that completed last; a datagram that leaves its sender incomplete withdraws that
+// sender's data from the list.
+void Form1::receiveOne(const QString &text, const QString &from)
+{
+    if (from == SckUDP1->localIP())
+        return;   // our own broadcast
+    if (!text.contains(transfer::FieldSep))
+        return;
+    if (!received.contains(from) && received.size() >= MaxSenders)
+        return;   // a flood of made-up senders cannot grow the receiver without bound
+    const Collected c = collect(text);
+    Parts &parts = received[from];
+    if (c.kind == Collected::Part1)
+        parts.part1 = c.fields;
+    else if (c.kind == Collected::Part2)
+        parts.part2 = c.fields;
+    if (partsComplete(parts.part1, parts.part2)) {
+        ReceivedConfigList = parts.part1 + parts.part2;
+        receivedFrom = from;
+    } else if (receivedFrom == from) {
+        ReceivedConfigList.clear();
+        receivedFrom.clear();
+    }
+}
