@@ -1,11 +1,13 @@
 // Search All of the log viewer against grep: a word that only the last of 1,000 closed logs of
-// 300 entries holds, found from the first row (every log is searched), against `grep -ril` of the
-// same word over the same files. Prints both times and their ratio; the files are on disk and warm
-// in the page cache for both.
+// 300 entries holds, typed in lower case, found from the first row (every log is searched), against
+// `grep -ril` of the same word over the same files. Prints both times and their ratio; the files
+// are on disk and warm in the page cache for both. Last, the time the live marks take for a letter
+// that stands thousands of times in the shown log, as after one keystroke.
 //
 //   build/bench/bench_logviewer_search [logs] [entries] [rounds]
 #include "logviewer/form1.h"
 #include "logviewer/logviewer.h"
+#include "logviewer/richtextbox.h"
 #include "platform/codec.h"
 #include "platform/platform.h"
 
@@ -22,7 +24,8 @@
 
 namespace {
 
-const QString Word = QStringLiteral("Zebrafish");
+const QString Word = QStringLiteral("Zebrafish");   // as the log holds it
+const QString Typed = QStringLiteral("zebrafish");  // as it is searched for
 
 // A closed log as the client writes it: message entries of three lines, names and texts varied.
 QByteArray makeLog(int entries, int seed, bool withWord)
@@ -91,7 +94,7 @@ int main(int argc, char **argv)
     logviewer::LogViewer viewer(*p);
     logviewer::Form1 &form = *viewer.form1;
     form.Form_Load();
-    form.Text2->setText(Word);
+    form.Text2->setText(Typed);
 
     std::vector<qint64> viewerNs, grepNs;
     for (int round = 0; round <= rounds; ++round) {
@@ -108,7 +111,7 @@ int main(int argc, char **argv)
 
         QProcess grep;
         t.restart();
-        grep.start(QStringLiteral("grep"), {QStringLiteral("-ril"), Word, folder});
+        grep.start(QStringLiteral("grep"), {QStringLiteral("-ril"), Typed, folder});
         grep.waitForFinished(-1);
         const qint64 grepTime = t.nsecsElapsed();
         if (grep.readAllStandardOutput().count('\n') != 1) {
@@ -121,11 +124,25 @@ int main(int argc, char **argv)
         grepNs.push_back(grepTime);
     }
 
+    // Live marks: the search text replaced by one letter, every match of it marked.
+    std::vector<qint64> markNs;
+    for (int round = 0; round < rounds; ++round) {
+        form.Text2->setText(QStringLiteral("xyz"));
+        QElapsedTimer t;
+        t.start();
+        form.Text2->setText(QStringLiteral("e"));
+        markNs.push_back(t.nsecsElapsed());
+    }
+    const QString shown = form.RichTextBox1->toPlainText();
+    const qsizetype marks = shown.count(QLatin1Char('e'), Qt::CaseInsensitive);
+
     const double v = median(viewerNs) / 1e6, g = median(grepNs) / 1e6;
     std::printf("logs: %d of %d entries, %.1f MB in all; word only in the last row\n", logs, entries,
                 bytes / 1e6);
     std::printf("Search All from the first row: %.1f ms (median of %d)\n", v, rounds);
     std::printf("grep -ril over the same files:  %.1f ms (median of %d)\n", g, rounds);
     std::printf("ratio Search All / grep: %.2f\n", v / g);
+    std::printf("live marks of \"e\" in the shown log (%lld marks): %.1f ms (median of %d)\n",
+                static_cast<long long>(marks), median(markNs) / 1e6, rounds);
     return 0;
 }

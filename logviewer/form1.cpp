@@ -97,6 +97,8 @@ Form1::Form1(LogViewer &v) : QWidget(nullptr), viewer(v)
     ListView1->setHeaderLabels({QString(), QString(), QStringLiteral("Date Saved"), QStringLiteral("Time")});
     ListView1->setColumnHidden(0, true);   // width 0: the item text and the path are never seen
     ListView1->setColumnHidden(1, true);
+    ListView1->setColumnWidth(2, px(1500));
+    ListView1->setColumnWidth(3, px(1000));
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -44,7 +44,7 @@ void Form1::Check1_Click()
 bool Form1::markMatches()
 {
     const QList<Span> spans = RichTextBox1->findAll(Text2->text());
-    RichTextBox1->mark(spans);
+    RichTextBox1->setMarks(spans);
     return !spans.isEmpty();
 }
 
@@ -53,8 +53,7 @@ void Form1::findbtn_Click()
     Label3->clear();
     if (Text2->text().isEmpty() || RichTextBox1->isEmpty() || check1_ == 0)
         return;
-    RichTextBox1->removeMarks();
-    if (!markMatches())
+    if (!markMatches())   // the old marks go as the new ones are set
         Label3->setText(NotFound);
 }
 

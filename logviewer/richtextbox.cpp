@@ -38,9 +38,10 @@ RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
 
 void RichTextBox::setText(const QString &text)
 {
-    // The new text would take the format at the caret, which may be a mark's.
+    // New text takes the format at the caret, which may be a mark's.
+    setCurrentCharFormat(markFormat(false));
     setPlainText(text);
-    removeMarks();
+    marked_ = false;
 }
 
 QString RichTextBox::text() const
@@ -62,12 +63,16 @@ QList<Span> RichTextBox::findAll(const QString &what) const
     return found;
 }
 
-void RichTextBox::mark(const QList<Span> &spans)
+void RichTextBox::setMarks(const QList<Span> &spans)
 {
-    if (spans.isEmpty())
+    if (!marked_ && spans.isEmpty())
         return;
     QTextCursor c(document());
     c.beginEditBlock();
+    if (marked_) {
+        c.select(QTextCursor::Document);
+        c.mergeCharFormat(markFormat(false));
+    }
     const QTextCharFormat f = markFormat(true);
     for (const Span &s : spans) {
         c.setPosition(s.pos);
@@ -75,17 +80,13 @@ void RichTextBox::mark(const QList<Span> &spans)
         c.mergeCharFormat(f);
     }
     c.endEditBlock();
+    marked_ = !spans.isEmpty();
+    if (!marked_)
+        return;
     QTextCursor caret(document());
     caret.setPosition(spans.last().pos + spans.last().length);
     setTextCursor(caret);
     ensureCursorVisible();
-}
-
-void RichTextBox::removeMarks()
-{
-    QTextCursor c(document());
-    c.select(QTextCursor::Document);
-    c.mergeCharFormat(markFormat(false));
 }
 
 QList<Span> RichTextBox::marks() const

@@ -115,5 +115,11 @@ click 546 448
 sleep 1
 import -display "$display" -window root "$out/logviewer-not-found.png"
 
+# Close ends the program.
+viewer=${pids[-1]}
+click 554 491
+for _ in $(seq 50); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$viewer" 2>/dev/null; then echo "Close did not end the viewer" >&2; exit 1; fi
+
 echo "screenshots in $out:"
 ls -1 "$out" | grep '^logviewer-'
