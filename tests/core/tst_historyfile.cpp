@@ -92,12 +92,13 @@ private slots:
         QCOMPARE(h.row(0).value(5), QStringLiteral("one"));
     }
 
-    void saveKeepsTheNewest100AndAnEmptyListWritesNothing()
+    void saveKeepsTheNewest100AndAnEmptyListKeepsTheFile()
     {
         TestClient t(segment);
         HistoryForm &h = *t.client->historyfrm;
+        // No file yet: an empty history is written, with the options.
         h.Savebtn_Click();
-        QVERIFY(!QFile::exists(t.path(QStringLiteral("hist.dat"))));
+        QCOMPARE(t.readBytes(QStringLiteral("hist.dat")), QByteArray(" 0 \r\n0,1,1\r\n--END--\r\n\r\n"));
         for (int i = 0; i < 101; ++i)
             h.addRow(row("To", "", QString::number(i)));
         h.Savebtn_Click();
