@@ -213,7 +213,7 @@ void GroupsForm::loadgroups_Click()
         } else if (line.startsWith(memberTag(k))) {
             QString name = line;
             Module1::GetMemberName(client, name);
-            group[k].add(name, line.mid(16));
+            group[k].add(name, line.mid(16).toUpper());
         }
     }
 
