@@ -408,6 +408,17 @@ private slots:
         QCOMPARE(h.wasopen, 0);
         QVERIFY(!h.isVisible());
     }
+
+    void quitRightAfterAFirstStartWritesTheHistory()
+    {
+        TestClient t(segment);
+        t.writeLines(QStringLiteral("settings.txt"), life::settingsFile());
+        life::start(t);
+        t.dialogs->pushButton(platform::No);
+        t.main().spotx_Click();
+        QVERIFY(t.client->menuform->ended);
+        QCOMPARE(t.readLines(QStringLiteral("hist.dat")), QStringList({" 0 ", "0,1,1", "--END--", ""}));
+    }
 };
 
 QTEST_MAIN(TestHistoryForm)
