@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QTextCursor>
@@ -84,9 +85,14 @@ HistoryForm::HistoryForm(Client &c) : QWidget(nullptr), client(c)
     ListView1->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     for (int col : {0, 4, 6, 7, 8, 9})
         ListView1->setColumnHidden(col, true);
-    const std::array<std::pair<int, int>, 4> widths{{{1, 1600}, {2, 1100}, {3, 1000}, {5, 2100}}};
-    for (const auto &[col, twips] : widths)
-        ListView1->setColumnWidth(col, FrmMain::twipsToPx(twips));
+    // The columns' widths in twips, widened where this desktop's font needs more for the date
+    // and the direction; the text column takes the rest.
+    const QFontMetrics fm(ListView1->font());
+    const std::array<std::tuple<int, int, const char *>, 4> widths{
+        {{1, 1600, "00/00/00 00:00 pm"}, {2, 1100, "Auto Rep to"}, {3, 1000, ""}, {5, 2100, ""}}};
+    for (const auto &[col, twips, sample] : widths)
+        ListView1->setColumnWidth(col, qMax(FrmMain::twipsToPx(twips), fm.horizontalAdvance(QLatin1String(sample)) + 16));
+    ListView1->header()->setStretchLastSection(true);
 
     message = new QTextEdit;
     message->setReadOnly(true);
@@ -105,7 +111,7 @@ HistoryForm::HistoryForm(Client &c) : QWidget(nullptr), client(c)
     box->addLayout(bar);
     box->addWidget(ListView1, 3);
     box->addWidget(message, 2);
-    resize(FrmMain::twipsToPx(6300), FrmMain::twipsToPx(4200));
+    resize(FrmMain::twipsToPx(FrmMain::FormWidth), FrmMain::twipsToPx(4200));
 
     mnu1 = new QMenu(QStringLiteral("Options"), this);
     const std::array<const char *, 6> captions{"Keep on Top", "Minimize with main Window", "Anchor to Main Window",
