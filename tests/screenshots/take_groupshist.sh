@@ -126,5 +126,11 @@ groups=$(xdotool search --sync --name 'Configure Groups$' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$groups")"
 import -display "$display" -window root -crop "$((WIDTH + 40))x$((HEIGHT + 60))+$((X - 20))+$((Y - 40))" \
     "$out/groups-window.png"
+
+# Cancel, then the main window's groups tab, which lists the same groups.
+xdotool key Escape
+sleep 1
+click $((100 + 105)) $((80 + 70))
+import -display "$display" -window root -crop 560x380+94+74 "$out/groups-tab.png"
 echo "screenshots in $out:"
 ls -1 "$out"
