@@ -17,9 +17,7 @@
 GroupMembers &GroupMembers::operator=(const QStringList &names)
 {
     names_ = names;
-    addresses_ = QStringList();
-    for (qsizetype i = 0; i < names.size(); ++i)
-        addresses_ << QString();
+    addresses_ = QStringList(names.size(), QString());
     if (view) {
         view->clear();
         view->addItems(names_);
