@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "core/client.h"
 #include "core/frmmain.h"
+#include "core/menuform.h"
 #include "core/stepfailure.h"
 #include "windows/popupform.h"
 #include "windows/settingsform.h"
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QFontMetrics>
-#include <QPainter>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -21,25 +21,6 @@ namespace {
 const QString To = QStringLiteral("To");
 const QString AutoRepTo = QStringLiteral("Auto Rep to");
 const QString RepliedTo = QStringLiteral("Replied to");
-
-// The away picture: an amber disc with an "A".
-QPixmap awayPicture()
-{
-    QPixmap pm(18, 18);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0xe8, 0x8a, 0x12));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(1, 1, 16, 16);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(11);
-    p.setFont(f);
-    p.drawText(QRect(1, 1, 16, 16), Qt::AlignCenter, QStringLiteral("A"));
-    return pm;
-}
 
 // Line breaks as the text box counts them, one character each, so that positions in the text
 // are positions in the box.
@@ -71,7 +52,7 @@ HistoryForm::HistoryForm(Client &c) : QWidget(nullptr), client(c)
     searchlogs = new QPushButton(QStringLiteral("Search logs"));
     closebtn = new QPushButton(QStringLiteral("Close"));
     autores = new QLabel;
-    autores->setPixmap(awayPicture());
+    autores->setPixmap(client.menuform->awayIcon.pixmap(18, 18));   // the tray's away icon
     autores->setToolTip(QStringLiteral("Auto Respond is on"));
     autores->hide();
 
