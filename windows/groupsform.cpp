@@ -1,14 +1,406 @@
 #include "windows/groupsform.h"
 
 #include "core/client.h"
+#include "core/controls.h"
+#include "core/errors.h"
+#include "core/frmmain.h"
+#include "core/module1.h"
+#include "core/stepfailure.h"
+#include "platform/textfile.h"
+
+#include <QFile>
+#include <QSignalBlocker>
+#include <QWindow>
+
+// ---- members of a slot
+
+GroupMembers &GroupMembers::operator=(const QStringList &names)
+{
+    names_ = names;
+    addresses_ = QStringList(names.size(), QString());
+    if (view) {
+        view->clear();
+        view->addItems(names_);
+    }
+    return *this;
+}
+
+void GroupMembers::add(const QString &name, const QString &address)
+{
+    const int index = controls::addSorted(names_, name);
+    addresses_.insert(index, address);
+    if (view)
+        view->insertItem(index, name);
+}
+
+void GroupMembers::removeAt(int index)
+{
+    if (index < 0 || index >= size())
+        return;
+    names_.removeAt(index);
+    addresses_.removeAt(index);
+    if (view)
+        delete view->takeItem(index);
+}
+
+void GroupMembers::clear()
+{
+    names_.clear();
+    addresses_.clear();
+    if (view)
+        view->clear();
+}
+
+// ---- the window
+
+namespace {
+
+const QString Blanks30 = QString(30, QLatin1Char(' '));
+const QString NotFound = QStringLiteral("not found");
+const QString UnknownAddress = QStringLiteral("[---]");
+
+template <typename W>
+W *place(W *w, int left, int top, int width, int height)
+{
+    w->setGeometry(FrmMain::twipsToPx(left), FrmMain::twipsToPx(top), FrmMain::twipsToPx(width),
+                   FrmMain::twipsToPx(height));
+    return w;
+}
+
+// A list whose entries may carry a hidden tail (the slot digit behind 30 blanks): the text is
+// clipped at the list's edge, never elided or scrolled sideways.
+QListWidget *groupList(QWidget *parent)
+{
+    auto *list = new QListWidget(parent);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return list;
+}
+
+QString twoDigits(int slot)
+{
+    return QStringLiteral("%1").arg(slot + 1, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString GroupsForm::groupEntry(const QString &name, int slot)
+{
+    return name + Blanks30 + QString::number(slot);
+}
+
+QString GroupsForm::groupEntryName(const QString &entry)
+{
+    return entry.left(qMax(qsizetype(0), entry.size() - 31));
+}
+
+QString GroupsForm::nameTag(int slot)
+{
+    return QStringLiteral("[Group") + twoDigits(slot) + QStringLiteral("name  ]=");
+}
+
+QString GroupsForm::memberTag(int slot)
+{
+    return QStringLiteral("[Group") + twoDigits(slot) + QStringLiteral("member]=");
+}
 
 GroupsForm::GroupsForm(Client &c) : QDialog(nullptr), client(c)
 {
-    setWindowTitle(QStringLiteral("Groups"));
+    setWindowTitle(QStringLiteral("Tavix Instant Messaging - Configure Groups"));
+    setModal(true);
+    setFixedSize(FrmMain::twipsToPx(6900), FrmMain::twipsToPx(3495));
+
+    Frame1 = place(new QGroupBox(QStringLiteral("Groups"), this), 30, 150, 4515, 2745);
+    Command2 = place(new QPushButton(QStringLiteral("New Group"), Frame1), 90, 900, 1275, 375);
+    Command5 = place(new QPushButton(QStringLiteral("Change Name"), Frame1), 90, 1350, 1275, 375);
+    Command3 = place(new QPushButton(QStringLiteral("Delete Group"), Frame1), 90, 1800, 1275, 375);
+    List1 = place(groupList(Frame1), 1560, 270, 1185, 2340);
+    for (int k = 0; k < 10; ++k) {
+        group[k].view = place(new QListWidget(Frame1), 2910, 270, 1425, 2370);
+        group[k].view->setVisible(k == 0);
+    }
+    Command4 = place(new QPushButton(QStringLiteral("<"), this), 4620, 570, 405, 375);
+    Command1 = place(new QPushButton(QStringLiteral(">"), this), 4620, 1080, 405, 375);
+    Frame2 = place(new QGroupBox(QStringLiteral("Available Users"), this), 5070, 150, 1755, 2745);
+    users = place(new QListWidget(Frame2), 90, 270, 1545, 2340);
+    Command6 = place(new QPushButton(QStringLiteral("Cancel"), this), 120, 3000, 1275, 375);
+    closebtn = place(new QPushButton(QStringLiteral("Save"), this), 5550, 3000, 1275, 375);
+    for (QPushButton *b : {Command2, Command5, Command3, Command4, Command1, Command6, closebtn})
+        b->setAutoDefault(false);
+
+    for (int k = 0; k < 10; ++k)
+        usedgroups << QStringLiteral("0");
+
+    connect(Command2, &QPushButton::clicked, this, &GroupsForm::Command2_Click);
+    connect(Command5, &QPushButton::clicked, this, &GroupsForm::Command5_Click);
+    connect(Command3, &QPushButton::clicked, this, &GroupsForm::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &GroupsForm::Command4_Click);
+    connect(Command1, &QPushButton::clicked, this, &GroupsForm::Command1_Click);
+    connect(Command6, &QPushButton::clicked, this, &GroupsForm::Command6_Click);
+    connect(closebtn, &QPushButton::clicked, this, &GroupsForm::closebtn_Click);
+    // A group chosen by mouse or keys shows its members.
+    connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            List1_Click();
+    });
+    connect(List1, &QListWidget::itemClicked, this, [this] { List1_Click(); });
 }
+
+int GroupsForm::selectedRow(const QListWidget *list)
+{
+    const QListWidgetItem *item = list->currentItem();
+    return item && item->isSelected() ? list->currentRow() : -1;
+}
+
+int GroupsForm::curSlot() const
+{
+    const int slot = curgroup.toInt();
+    return slot >= 0 && slot <= 9 ? slot : 0;
+}
+
+void GroupsForm::showMembers(int slot)
+{
+    for (int k = 0; k < 10; ++k)
+        group[k].view->setVisible(k == slot);
+}
+
+void GroupsForm::reportFileError(const QString &text)
+{
+    // The Tools menu holds the modal guard around the whole window.
+    client.msgBox(QStringLiteral("Error :") + text + QStringLiteral("\r\nError #") +
+                  QString::number(errnum::PathFileAccess));
+}
+
+// ---- the groups file
 
 void GroupsForm::loadgroups_Click()
 {
-    // The groups file and its defaults come with the groups window itself; start-up only makes
-    // the call at its place.
+    const QString file = client.path(QStringLiteral("groups.txt"));
+    if (!QFile::exists(file)) {
+        QStringList defaults = {nameTag(0) + QStringLiteral("ACCOUNTING"), nameTag(1) + QStringLiteral("FRIENDS"),
+                                nameTag(2) + QStringLiteral("SALES")};
+        for (int k = 3; k < 10; ++k)
+            defaults << nameTag(k);
+        defaults << QString();
+        QString error;
+        if (!platform::textfile::writeLines(file, defaults, &error))
+            throw ClientError(errnum::PathFileAccess, error);
+    }
+    const std::optional<QStringList> lines = platform::textfile::readLines(file);
+    if (!lines)
+        throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + file);
+
+    List1->clear();
+    usedgroups.clear();
+    for (int k = 0; k < 10; ++k) {
+        group[k].clear();
+        usedgroups << QStringLiteral("0");
+    }
+    for (const QString &line : *lines) {
+        if (line.size() < 16 || !line.startsWith(QLatin1String("[Group")))
+            continue;
+        const int nn = line.mid(6, 2).toInt();
+        if (nn < 1 || nn > 10 || line.mid(6, 2) != twoDigits(nn - 1))
+            continue;
+        const int k = nn - 1;
+        if (line.startsWith(nameTag(k))) {
+            if (line.size() > 16) {
+                controls::addSorted(List1, groupEntry(line.mid(16), k));
+                usedgroups[k] = QStringLiteral("1");
+            }
+        } else if (line.startsWith(memberTag(k))) {
+            QString name = line;
+            Module1::GetMemberName(client, name);
+            group[k].add(name, line.mid(16).toUpper());
+        }
+    }
+
+    QListWidget *copy = client.frmMain->List1;
+    copy->clear();
+    for (int i = 0; i < List1->count(); ++i)
+        copy->addItem(List1->item(i)->text());
+    showMembers(0);
+}
+
+void GroupsForm::savegroups_Click()
+{
+    QStringList lines;
+    for (int k = 0; k < 10; ++k) {
+        if (usedgroups.value(k) != QLatin1String("1")) {
+            lines << nameTag(k);
+            continue;
+        }
+        for (int i = 0; i < List1->count(); ++i) {
+            const QString entry = List1->item(i)->text();
+            if (entry.endsWith(QString::number(k)))
+                lines << nameTag(k) + groupEntryName(entry).toUpper();
+        }
+    }
+    for (int k = 0; k < 10; ++k) {
+        if (usedgroups.value(k) != QLatin1String("1"))
+            continue;
+        for (int i = 0; i < group[k].size(); ++i) {
+            QString address = group[k].names().at(i).toUpper();
+            Module1::ResolveUser(client, address);
+            // A member that was read under an address the user list does not hold (yet) keeps it.
+            if (address == UnknownAddress && !group[k].address(i).isEmpty())
+                address = group[k].address(i);
+            lines << memberTag(k) + address;
+        }
+    }
+    QString error;
+    if (!platform::textfile::writeLines(client.path(QStringLiteral("groups.txt")), lines, &error))
+        throw ClientError(errnum::PathFileAccess, error);
+}
+
+// ---- Save and Cancel
+
+void GroupsForm::closebtn_Click()
+{
+    // A file that cannot be written keeps the window open with the edits in it.
+    if (const auto failure = tryStep([&] { savegroups_Click(); })) {
+        reportFileError(failure->text);
+        return;
+    }
+    if (const auto failure = tryStep([&] { loadgroups_Click(); }))
+        reportFileError(failure->text);
+    hide();
+}
+
+void GroupsForm::Command6_Click()
+{
+    hide();
+    if (const auto failure = tryStep([&] { loadgroups_Click(); }))
+        reportFileError(failure->text);
+}
+
+void GroupsForm::reject()
+{
+    Command6_Click();
+}
+
+// ---- groups
+
+void GroupsForm::Command2_Click()
+{
+    int slot = -1;
+    for (int k = 0; k < 10 && slot < 0; ++k)
+        if (usedgroups.value(k) == QLatin1String("0"))
+            slot = k;
+    if (slot < 0) {
+        client.msgBox(QStringLiteral("10 groups max!"));
+        return;
+    }
+    const QString answer = client.inputBox(QStringLiteral("Please new Group Name:\r\n"), QStringLiteral("Add Group"));
+    if (answer.isEmpty())
+        return;
+    const QSignalBlocker blocker(List1);   // the new group is not selected
+    controls::addSorted(List1, groupEntry(answer, slot));
+    usedgroups[slot] = QStringLiteral("1");
+}
+
+void GroupsForm::Command5_Click()
+{
+    const int row = selectedRow(List1);
+    if (row < 0)
+        return;
+    const QString answer = client.inputBox(QStringLiteral("Please new enter Group Name:\r\n"),
+                                           QStringLiteral("Change Group Name"),
+                                           groupEntryName(List1->item(row)->text()));
+    if (answer.isEmpty())
+        return;
+    const QSignalBlocker blocker(List1);
+    List1->item(row)->setText(answer.toUpper() + Blanks30 + curgroup);
+    List1->clearSelection();
+    List1->setCurrentRow(-1);
+}
+
+void GroupsForm::Command3_Click()
+{
+    const int row = selectedRow(List1);
+    if (row < 0)
+        return;
+    {
+        // Removing the current entry must not show another group on the way.
+        const QSignalBlocker blocker(List1);
+        delete List1->takeItem(row);
+        List1->clearSelection();
+        List1->setCurrentRow(-1);
+    }
+    const int slot = curSlot();
+    group[slot].clear();
+    usedgroups[slot] = QStringLiteral("0");
+    if (List1->count() == 0) {
+        users->clear();
+        const QListWidget *all = client.frmMain->allusers;
+        for (int i = 0; i < all->count(); ++i)
+            controls::addSorted(users, all->item(i)->text());
+    } else if (row > 0) {
+        List1->setCurrentRow(row - 1);   // shows it
+    }
+}
+
+void GroupsForm::List1_Click()
+{
+    const int row = selectedRow(List1);
+    if (row < 0)
+        return;
+    const QString entry = List1->item(row)->text();
+    curgroup = entry.right(1);
+    const int slot = curSlot();
+    showMembers(slot);
+    users->clear();
+    for (const QString &userEntry : std::as_const(client.frmMain->userlist)) {
+        const QString name = Module1::entryName(userEntry).toUpper();
+        if (!userEntry.contains(QLatin1Char('=')) || controls::findNoCase(group[slot].view, name) >= 0)
+            continue;
+        controls::addSorted(users, name);
+    }
+}
+
+// ---- members
+
+void GroupsForm::Command4_Click()
+{
+    const int row = selectedRow(users);
+    if (row < 0)
+        return;
+    group[curSlot()].add(users->item(row)->text());
+    delete users->takeItem(row);
+}
+
+void GroupsForm::Command1_Click()
+{
+    GroupMembers &members = group[curSlot()];
+    const int row = selectedRow(members.view);
+    if (row < 0)
+        return;
+    const QString name = members.names().at(row);
+    if (name != NotFound)
+        controls::addSorted(users, name);
+    members.removeAt(row);
+}
+
+// ---- showing
+
+void GroupsForm::Form_Activate()
+{
+    for (int k = 0; k < 10; ++k) {
+        place(group[k].view, 2910, 270, 1425, 2370);
+        group[k].view->hide();
+    }
+    if (List1->count() == 0)
+        return;
+    const QSignalBlocker blocker(List1);
+    List1->setCurrentRow(0);
+    List1_Click();
+}
+
+void GroupsForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Owned by the main window: it stays above it and goes with it.
+    if (windowHandle() && client.frmMain->windowHandle())
+        windowHandle()->setTransientParent(client.frmMain->windowHandle());
+    Form_Activate();
 }

@@ -1,11 +1,41 @@
 #pragma once
-// The groups window: at most ten named groups of users.
+// The groups window: at most ten named groups of users in slots 0..9, kept in groups.txt beside
+// the program. Edits live in the window's lists until Save writes the file; Cancel reads it again.
 #include <QDialog>
+#include <QGroupBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStringList>
 #include <array>
 
 class Client;
+
+// The members of one group slot, by display name, in the order of the slot's member list, which
+// shows them. Each member keeps the address it was read with from the groups file (empty for a
+// member moved in from the available users), so that one whose address is not in the user list
+// is written back under it.
+class GroupMembers {
+public:
+    // Replaces the members by these names, in this order, no address known.
+    GroupMembers &operator=(const QStringList &names);
+    // Adds a member at its sorted place.
+    void add(const QString &name, const QString &address = QString());
+    void removeAt(int index);
+    void clear();
+
+    int size() const { return int(names_.size()); }
+    bool isEmpty() const { return names_.isEmpty(); }
+    const QStringList &names() const { return names_; }
+    QString address(int index) const { return addresses_.value(index); }
+    QStringList::const_iterator begin() const { return names_.cbegin(); }
+    QStringList::const_iterator end() const { return names_.cend(); }
+
+    QListWidget *view = nullptr;   // the member list that shows the names
+
+private:
+    QStringList names_;
+    QStringList addresses_;
+};
 
 class GroupsForm : public QDialog {
     Q_OBJECT
@@ -13,9 +43,53 @@ public:
     explicit GroupsForm(Client &client);
     Client &client;
 
-    // Member display names of each group slot 0..9, in the groups file's order.
-    std::array<QStringList, 10> group;
+    // A group in the group lists: its name, 30 blanks and its slot digit.
+    static QString groupEntry(const QString &name, int slot);
+    static QString groupEntryName(const QString &entry);   // the entry less its last 31 characters
+    // The 16-character tags of the groups file's lines for slot 0..9.
+    static QString nameTag(int slot);
+    static QString memberTag(int slot);
 
-    // Reads groups.txt into the window and the main window's groups list.
+    QGroupBox *Frame1;                  // "Groups"
+    QGroupBox *Frame2;                  // "Available Users"
+    QListWidget *List1;                 // one group entry per group, sorted
+    std::array<GroupMembers, 10> group; // members of each slot (read by the send paths)
+    QListWidget *users;                 // known users not in the shown group, sorted
+    QStringList usedgroups;             // entry k: "1" while slot k holds a group, else "0"
+    QString curgroup = QStringLiteral("0");   // slot digit of the group shown
+    QPushButton *Command2;              // New Group
+    QPushButton *Command5;              // Change Name
+    QPushButton *Command3;              // Delete Group
+    QPushButton *Command4;              // "<": available user into the group
+    QPushButton *Command1;              // ">": member out of the group
+    QPushButton *closebtn;              // Save
+    QPushButton *Command6;              // Cancel
+
+    // Reads groups.txt (written with the default groups when missing) into the lists and the main
+    // window's groups list. Throws ClientError when the file cannot be written or read; the lists
+    // then stay as they were.
     void loadgroups_Click();
+    // Writes groups.txt from the lists; throws ClientError when it cannot be written.
+    void savegroups_Click();
+    void closebtn_Click();
+    void Command6_Click();
+    void Command2_Click();
+    void Command5_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command1_Click();
+    void List1_Click();
+    void Form_Activate();
+
+    // Closing the window by its frame or Escape discards the edits as Cancel does.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    static int selectedRow(const QListWidget *list);   // -1 when nothing is selected
+    int curSlot() const;
+    void showMembers(int slot);
+    void reportFileError(const QString &text);
 };

@@ -2,34 +2,132 @@
 
 #include "common/text.h"
 #include "core/client.h"
-#include "core/errors.h"
-#include "platform/textfile.h"
+#include "core/frmmain.h"
+#include "core/menuform.h"
+#include "core/stepfailure.h"
+#include "windows/popupform.h"
+#include "windows/settingsform.h"
 
-#include <QFile>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QFontMetrics>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QVBoxLayout>
-#include <optional>
+
+namespace {
+
+const QString To = QStringLiteral("To");
+const QString AutoRepTo = QStringLiteral("Auto Rep to");
+const QString RepliedTo = QStringLiteral("Replied to");
+
+// Line breaks as the text box counts them, one character each, so that positions in the text
+// are positions in the box.
+QString boxText(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+void colour(QTextEdit *box, int from, int to, const QColor &color)
+{
+    QTextCursor c(box->document());
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    QTextCharFormat f;
+    f.setForeground(color);
+    c.mergeCharFormat(f);
+}
+
+}  // namespace
 
 HistoryForm::HistoryForm(Client &c) : QWidget(nullptr), client(c)
 {
-    setWindowTitle(QStringLiteral("Tavix IM History"));
-    auto *box = new QVBoxLayout(this);
-    autores = new QLabel(QStringLiteral("Auto Respond is on"));
+    setWindowTitle(QStringLiteral("Tavix History"));
+
+    optionsbtn = new QPushButton(QStringLiteral("Options"));
+    showmain = new QPushButton(QStringLiteral("Hide Main"));
+    searchlogs = new QPushButton(QStringLiteral("Search logs"));
+    closebtn = new QPushButton(QStringLiteral("Close"));
+    autores = new QLabel;
+    autores->setPixmap(client.menuform->awayIcon.pixmap(18, 18));   // the tray's away icon
+    autores->setToolTip(QStringLiteral("Auto Respond is on"));
     autores->hide();
-    box->addWidget(autores);
+
     ListView1 = new QTreeWidget;
     ListView1->setColumnCount(10);
     ListView1->setHeaderLabels({"index", "Date", "To/From", "User", "MessageHEAD", "MessageMain", "6", "7", "8", "9"});
     ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setAllColumnsShowFocus(true);
     ListView1->setToolTip(QStringLiteral("Dbl click to Recall"));
-    for (int c : {0, 4, 6, 7, 8, 9})
-        ListView1->setColumnHidden(c, true);
-    box->addWidget(ListView1);
+    ListView1->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    for (int col : {0, 4, 6, 7, 8, 9})
+        ListView1->setColumnHidden(col, true);
+    // The columns' widths in twips, widened where this desktop's font needs more for the date
+    // and the direction; the text column takes the rest.
+    const QFontMetrics fm(ListView1->font());
+    const std::array<std::tuple<int, int, const char *>, 4> widths{
+        {{1, 1600, "00/00/00 00:00 pm"}, {2, 1100, "Auto Rep to"}, {3, 1000, ""}, {5, 2100, ""}}};
+    for (const auto &[col, twips, sample] : widths)
+        ListView1->setColumnWidth(col, qMax(FrmMain::twipsToPx(twips), fm.horizontalAdvance(QLatin1String(sample)) + 16));
+    ListView1->header()->setStretchLastSection(true);
+
     message = new QTextEdit;
     message->setReadOnly(true);
     message->setAcceptRichText(false);
-    box->addWidget(message);
-    showmain = new QPushButton(QStringLiteral("Hide Main"));
-    box->addWidget(showmain);
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(optionsbtn);
+    bar->addWidget(showmain);
+    bar->addWidget(searchlogs);
+    bar->addStretch(1);
+    bar->addWidget(autores);
+    bar->addWidget(closebtn);
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(6, 6, 6, 6);
+    box->setSpacing(4);
+    box->addLayout(bar);
+    box->addWidget(ListView1, 3);
+    box->addWidget(message, 2);
+    resize(FrmMain::twipsToPx(FrmMain::FormWidth), FrmMain::twipsToPx(4200));
+
+    mnu1 = new QMenu(QStringLiteral("Options"), this);
+    const std::array<const char *, 6> captions{"Keep on Top", "Minimize with main Window", "Anchor to Main Window",
+                                               "-", "Clear", "Save now"};
+    for (int i = 0; i < 6; ++i) {
+        if (i == 3) {
+            mnuoptions[i] = mnu1->addSeparator();
+            continue;
+        }
+        QAction *a = mnu1->addAction(QString::fromLatin1(captions[i]));
+        a->setCheckable(i <= 2);
+        mnuoptions[i] = a;
+        connect(a, &QAction::triggered, this, [this, a, i] {
+            // The menu has toggled the mark already; the option's own handling toggles it.
+            if (a->isCheckable())
+                a->setChecked(!a->isChecked());
+            mnuoptions_Click(i);
+        });
+    }
+    mnuoptions[1]->setChecked(minmain == 1);
+    mnuoptions[2]->setChecked(anchor == 1);
+
+    connect(optionsbtn, &QPushButton::clicked, this, &HistoryForm::optionsbtn_Click);
+    connect(showmain, &QPushButton::clicked, this, &HistoryForm::showmain_Click);
+    connect(searchlogs, &QPushButton::clicked, this, &HistoryForm::searchlogs_Click);
+    connect(closebtn, &QPushButton::clicked, this, &HistoryForm::closebtn_Click);
+    connect(ListView1, &QTreeWidget::itemClicked, this, &HistoryForm::ListView1_Click);
+    // Keys that move the selection show the row they move to.
+    connect(ListView1, &QTreeWidget::currentItemChanged, this, &HistoryForm::ListView1_KeyDown);
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &HistoryForm::ListView1_DblClick);
+}
+
+QString HistoryForm::ownName() const
+{
+    return client.frmMain->friendlyname->text().toUpper();
 }
 
 void HistoryForm::setMessageFontSize(int points)
@@ -41,16 +139,115 @@ void HistoryForm::setMessageFontSize(int points)
     message->setFont(f);
 }
 
-void HistoryForm::selectit()
+// ---- options
+
+void HistoryForm::setOntop(int value)
 {
-    // Re-showing the newest row comes with the history rows.
+    mnuoptions[0]->setChecked(value == 1);
+    if (value == ontop)
+        return;
+    ontop = value;
+    ontop_Click();
+}
+
+void HistoryForm::setMinmain(int value)
+{
+    mnuoptions[1]->setChecked(value == 1);
+    minmain = value;
+}
+
+void HistoryForm::setAnchor(int value)
+{
+    mnuoptions[2]->setChecked(value == 1);
+    if (value == anchor)
+        return;
+    anchor = value;
+    anchor_Click();
+}
+
+void HistoryForm::ontop_Click()
+{
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, ontop == 1);
+    if (visible) {
+        show();   // a changed flag re-creates the window, hidden
+        if (ontop == 1)
+            raise();
+        else
+            lower();
+    }
+    update();
+}
+
+void HistoryForm::anchor_Click()
+{
+    if (anchor == 1)
+        client.frmMain->dragDocking();
+}
+
+void HistoryForm::mnuoptions_Click(int index)
+{
+    FrmMain &m = *client.frmMain;
+    switch (index) {
+    case 0:
+    case 1:
+    case 2: {
+        const int value = mnuoptions[index]->isChecked() ? 0 : 1;
+        if (index == 0)
+            setOntop(value);
+        else if (index == 1)
+            setMinmain(value);
+        else
+            setAnchor(value);
+        break;
+    }
+    case 4: {
+        m.boxopen = 1;
+        const int answer = client.msgBox(QStringLiteral("Are you sure?"), platform::YesNo, platform::NoIcon,
+                                         QStringLiteral("Clear History"));
+        m.closeModalGuard();
+        if (answer == platform::Yes) {
+            ListView1->clear();
+            message->clear();
+            CurrentItem = 0;
+        }
+        break;
+    }
+    case 5:
+        if (const auto failure = tryStep([&] { Savebtn_Click(); }))
+            m.showGeneralError(failure->number, failure->text);
+        break;
+    default:
+        break;
+    }
+}
+
+void HistoryForm::optionsbtn_Click()
+{
+    mnu1->popup(optionsbtn->mapToGlobal(optionsbtn->rect().bottomLeft()));
+}
+
+// ---- rows
+
+QTreeWidgetItem *HistoryForm::makeItem(const QStringList &columns)
+{
+    QStringList cols = columns.mid(0, 10);
+    while (cols.size() < 10)
+        cols << QString();
+    auto *item = new QTreeWidgetItem(cols);
+    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    return item;
 }
 
 void HistoryForm::addRow(const QStringList &columns)
 {
-    auto *item = new QTreeWidgetItem(ListView1, columns);
+    QTreeWidgetItem *item = makeItem(columns);
+    {
+        const QSignalBlocker blocker(ListView1);
+        ListView1->addTopLevelItem(item);
+        ListView1->setCurrentItem(item);
+    }
     ListView1->scrollToItem(item);
-    ListView1->setCurrentItem(item);
     selectit();
 }
 
@@ -65,145 +262,197 @@ QStringList HistoryForm::row(int index) const
     return out;
 }
 
-namespace {
-
-const QChar Quote = QLatin1Char('"');
-const QChar StoredQuote = QChar(4);   // a double quote inside a field is stored as code 4
-
-// Blanks only, as the file's text fields are trimmed.
-QString trimBlanks(const QString &s)
+void HistoryForm::trim()
 {
-    qsizetype from = 0, to = s.size();
-    while (from < to && s[from] == QLatin1Char(' '))
-        ++from;
-    while (to > from && s[to - 1] == QLatin1Char(' '))
-        --to;
-    return s.mid(from, to - from);
-}
-
-// Reads the comma-separated fields of the rows: a quoted field runs to its closing quote, line
-// breaks included; fields end at a comma or a line break.
-class FieldReader {
-public:
-    FieldReader(const QString &text, qsizetype pos) : t_(text), p_(pos) {}
-
-    std::optional<QString> next()
-    {
-        while (p_ < t_.size() && (t_[p_] == QLatin1Char(' ') || t_[p_] == QLatin1Char('\t') || isBreak(t_[p_])))
-            ++p_;
-        if (p_ >= t_.size())
-            return std::nullopt;
-        QString field;
-        if (t_[p_] == Quote) {
-            const qsizetype close = t_.indexOf(Quote, p_ + 1);
-            if (close < 0)
-                return std::nullopt;
-            field = t_.mid(p_ + 1, close - p_ - 1);
-            p_ = close + 1;
-            while (p_ < t_.size() && t_[p_] != QLatin1Char(',') && !isBreak(t_[p_]))
-                ++p_;
-        } else {
-            const qsizetype start = p_;
-            while (p_ < t_.size() && t_[p_] != QLatin1Char(',') && !isBreak(t_[p_]))
-                ++p_;
-            field = trimBlanks(t_.mid(start, p_ - start));
-        }
-        if (p_ < t_.size() && t_[p_] == QLatin1Char(','))
-            ++p_;
-        return field;
-    }
-
-private:
-    static bool isBreak(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
-    const QString &t_;
-    qsizetype p_;
-};
-
-// The end of the line that starts at `from` and where the next one starts.
-qsizetype lineEnd(const QString &t, qsizetype from, qsizetype *next)
-{
-    qsizetype e = from;
-    while (e < t.size() && t[e] != QLatin1Char('\r') && t[e] != QLatin1Char('\n'))
-        ++e;
-    qsizetype n = e;
-    if (n < t.size() && t[n] == QLatin1Char('\r'))
-        ++n;
-    if (n < t.size() && t[n] == QLatin1Char('\n'))
-        ++n;
-    *next = n;
-    return e;
-}
-
-QString quoted(const QString &field)
-{
-    QString f = field;
-    f.replace(Quote, StoredQuote);
-    return Quote + f + Quote;
-}
-
-}  // namespace
-
-void HistoryForm::loadbtn_Click()
-{
-    const QString file = client.path(QStringLiteral("hist.dat"));
-    if (!QFile::exists(file))
-        return;
-    const std::optional<QString> text = platform::textfile::readAll(file);
-    if (!text)
-        throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + file);
-
-    ListView1->clear();
-    const QString &t = *text;
-    qsizetype next = 0;
-    const qsizetype end1 = lineEnd(t, 0, &next);
-    const int count = common::val(t.left(end1));
-    const qsizetype start2 = next;
-    const qsizetype end2 = lineEnd(t, start2, &next);
-    const QStringList flags = t.mid(start2, end2 - start2).split(QLatin1Char(','));
-    ontop = common::val(flags.value(0));
-    minmain = common::val(flags.value(1));
-    anchor = common::val(flags.value(2));
-
-    FieldReader reader(t, next);
-    for (int r = 0; r < count; ++r) {
-        QStringList f;
-        for (int i = 0; i < 10; ++i) {
-            const std::optional<QString> field = reader.next();
-            if (!field)
-                break;
-            f << QString(*field).replace(StoredQuote, Quote);
-        }
-        if (f.size() < 10)
-            break;   // the file ends early: the rows read so far stay
-        const QString body = f[2] == QLatin1String("To") ? f[5] : f[5].mid(f[4].size() + 1);
-        f[5] = trimBlanks(body);
-        addRow(f);
-    }
-    selectit();
-}
-
-void HistoryForm::Savebtn_Click()
-{
-    if (rowCount() == 0)
-        return;
-    while (rowCount() > 100)
+    const QSignalBlocker blocker(ListView1);
+    while (rowCount() > MaxRows)
         delete ListView1->takeTopLevelItem(0);
+}
 
-    QStringList lines;
-    lines << QStringLiteral(" ") + QString::number(rowCount()) + QStringLiteral(" ");
-    lines << QString::number(ontop) + QLatin1Char(',') + QString::number(minmain) + QLatin1Char(',') +
-                 QString::number(anchor);
-    for (int i = 0; i < rowCount(); ++i) {
-        QStringList f = row(i);
-        const QString text = trimBlanks(f[5]);
-        f[5] = f[2] == QLatin1String("To") ? text : f[4] + QLatin1Char(' ') + text;
-        QStringList q;
-        for (const QString &field : std::as_const(f))
-            q << quoted(field);
-        lines << q.join(QLatin1Char(','));
+// ---- showing a row
+
+void HistoryForm::selectit()
+{
+    trim();
+    CurrentItem = rowCount();
+    showCurrent();
+}
+
+void HistoryForm::ListView1_Click()
+{
+    QTreeWidgetItem *item = ListView1->currentItem();
+    if (rowCount() == 0 || !item || !item->isSelected())
+        return;
+    CurrentItem = ListView1->indexOfTopLevelItem(item) + 1;
+    showCurrent();
+}
+
+void HistoryForm::ListView1_KeyDown()
+{
+    ListView1_Click();
+}
+
+void HistoryForm::showCurrent()
+{
+    if (CurrentItem < 1 || CurrentItem > rowCount()) {
+        message->clear();
+        return;
     }
-    lines << QStringLiteral("--END--") << QString();
-    QString error;
-    if (!platform::textfile::writeLines(client.path(QStringLiteral("hist.dat")), lines, &error))
-        throw ClientError(errnum::PathFileAccess, error);
+    const QStringList r = row(CurrentItem - 1);
+    if (r[2] == To) {
+        message->setPlainText(boxText(ownName() + QStringLiteral("> ") + r[5]));
+        colour(message, 0, int(message->document()->characterCount()) - 1, Qt::black);
+        message->moveCursor(QTextCursor::End);
+        return;
+    }
+    message->setPlainText(boxText(r[4] + QLatin1Char(' ') + r[5]));
+    Command2_Click();
+}
+
+void HistoryForm::Command2_Click()
+{
+    if (CurrentItem < 1 || CurrentItem > rowCount())
+        return;
+    const QStringList r = row(CurrentItem - 1);
+    const QString own = ownName();
+    const bool answered = r[2] == AutoRepTo || r[2] == RepliedTo;
+    QString text = message->toPlainText();
+    if (answered) {
+        text += QLatin1Char('\n') + own + QStringLiteral("> ") + boxText(r[7]);
+        message->setPlainText(text);
+    }
+    colour(message, 0, int(text.size()), QColor(255, 0, 0));
+    // The own parts black: from each own name up to the other party's next name. Without an own
+    // name there is nothing to find (an empty name would match everywhere).
+    qsizetype pos = 0;
+    while (!own.isEmpty()) {
+        const qsizetype mine = text.indexOf(own, pos, Qt::CaseInsensitive);
+        if (mine < 0)
+            break;
+        qsizetype theirs = text.indexOf(r[3], mine, Qt::CaseInsensitive);
+        if (theirs < 0) {
+            if (!answered)
+                break;
+            theirs = text.size();
+        }
+        colour(message, int(mine), int(theirs), Qt::black);
+        pos = mine + own.size();
+    }
+    message->moveCursor(QTextCursor::End);
+}
+
+// ---- recall
+
+void HistoryForm::ListView1_DblClick()
+{
+    if (CurrentItem < 1 || CurrentItem > rowCount())
+        return;
+    const QStringList r = row(CurrentItem - 1);
+    PopupForm &last = *client.popuplast;
+    FrmMain &m = *client.frmMain;
+    if (r[2] == QLatin1String("From")) {
+        if (last.beensent)
+            last.beensent->hide();
+        Command1_Click();
+    } else if (r[2] == AutoRepTo || r[2] == RepliedTo) {
+        if (last.beensent)
+            last.beensent->show();
+        Command1_Click();
+    } else if (r[2] == To) {
+        if (m.minimized == QLatin1String("yes")) {
+            m.showFromTray();
+            showmain->setText(QStringLiteral("Hide Main"));
+        }
+        m.setComposeText(r[5]);
+        const int tab = common::val(r[7]);
+        m.SSTab1->setCurrentIndex(tab);
+        if (tab == 0) {
+            m.allusers->clearSelection();
+            for (int i = 0; i < m.allusers->count(); ++i) {
+                if (m.allusers->item(i)->text() == r[3]) {
+                    m.allusers->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+                    break;
+                }
+            }
+        } else if (tab == 1) {
+            m.List1->clearSelection();
+            const int index = common::val(r[8]);
+            if (index >= 0 && index < m.List1->count())
+                m.List1->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+            else
+                m.List1->setCurrentRow(-1);
+        }
+    }
+}
+
+void HistoryForm::Command1_Click()
+{
+    if (CurrentItem < 1 || CurrentItem > rowCount())
+        return;
+    const QStringList r = row(CurrentItem - 1);
+    PopupForm &last = *client.popuplast;
+    last.punumber = QStringLiteral("10");
+    last.messagefrom->setText(r[3]);
+    last.temp->setPlainText(r[7]);
+    last.message->setPlainText(r[4] + QLatin1Char(' ') + r[5]);
+    last.setWindowTitle(r[9]);
+    last.Label3->setText(r[6] == QLatin1String("[ALL]") ? QStringLiteral("(Sent to ALL)") : QString());
+    last.Check1->setValue(client.settings->replytoall->value());
+    last.Label1_Click();
+    if (!last.message->toPlainText().isEmpty()) {
+        last.show();
+        last.raise();
+    }
+}
+
+// ---- the window and the main window
+
+void HistoryForm::closebtn_Click()
+{
+    wasopen = 0;
+    hide();
+}
+
+void HistoryForm::showmain_Click()
+{
+    FrmMain &m = *client.frmMain;
+    if (showmain->text() == QLatin1String("Show Main")) {
+        m.showFromTray();
+        showmain->setText(QStringLiteral("Hide Main"));
+    } else {
+        m.minimized = QStringLiteral("yes");
+        showmain->setText(QStringLiteral("Show Main"));
+        m.setWindowState(Qt::WindowMinimized);
+        m.hide();
+    }
+}
+
+void HistoryForm::searchlogs_Click()
+{
+    // Started by its full path, without arguments; a failure to start is ignored.
+    client.p.shell->startProgram(client.path(QStringLiteral("tavixlogviewer")));
+}
+
+void HistoryForm::Form_Activate()
+{
+    wasopen = 1;
+    ListView1->setFocus();
+}
+
+bool HistoryForm::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        Form_Activate();
+    return QWidget::event(e);
+}
+
+void HistoryForm::closeEvent(QCloseEvent *e)
+{
+    // The frame's close box is the Close button: the window is hidden, never destroyed.
+    if (!e->spontaneous()) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+    closebtn_Click();
 }

@@ -1,10 +1,14 @@
 #pragma once
-// The history window: the last 100 messages.
+// The history window: the last 100 messages sent, received, answered and answered automatically,
+// one row each, with the current row's thread shown coloured, recall, docking under the main
+// window and the history file hist.dat beside the program.
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QWidget>
+#include <array>
 
 class Client;
 
@@ -14,22 +18,65 @@ public:
     explicit HistoryForm(Client &client);
     Client &client;
 
-    QTreeWidget *ListView1;      // the rows, ten text columns each, oldest first
-    QTextEdit *message;          // the selected row's message
-    // Adds a row at the end, makes it visible and selected, then runs selectit.
+    static constexpr int MaxRows = 100;
+    // Columns of a row: 0 time stamp key, 1 date, 2 direction ("To", "From", "Replied to",
+    // "Auto Rep to"), 3 the other party, 4 head of the thread, 5 text, 6 where the message went,
+    // 7 tab at sending or the own answer, 8 list index at sending, 9 message window caption.
+    QTreeWidget *ListView1;
+    QTextEdit *message;          // the current row's message, thread coloured
+    QLabel *autores;             // "Auto Respond is on"
+    QPushButton *optionsbtn;     // "Options"
+    QPushButton *showmain;       // "Show Main" / "Hide Main"
+    QPushButton *searchlogs;     // "Search logs"
+    QPushButton *closebtn;       // "Close"
+    QMenu *mnu1;                 // "Options"
+    std::array<QAction *, 6> mnuoptions{};   // 0 on top, 1 minimise with main, 2 anchor, 3 -, 4 Clear, 5 Save now
+
+    int CurrentItem = 0;         // 1-based index of the row shown, 0 for none
+    // Options, 0/1, stored in hist.dat. Read freely; set them through the setters, which keep the
+    // menu's check marks and run the window-order and docking actions on a change.
+    int ontop = 0, minmain = 1, anchor = 1;
+    int wasopen = 0;             // 1 while the window counts as open
+    void setOntop(int value);
+    void setMinmain(int value);
+    void setAnchor(int value);
+
+    // Adds a row at the end, makes it visible and selected, then runs selectit (which keeps the
+    // newest 100 rows).
     void addRow(const QStringList &columns);
     QStringList row(int index) const;   // 0-based
     int rowCount() const { return ListView1->topLevelItemCount(); }
-    QLabel *autores;             // "Auto Respond is on"
-    QPushButton *showmain;
-    int anchor = 1, minmain = 1, wasopen = 0;
 
     void setMessageFontSize(int points);
-    void selectit();
+    void selectit();             // keep the newest 100 rows, show the newest
+    void ListView1_Click();      // show the selected row
+    void ListView1_KeyDown();
+    void ListView1_DblClick();   // recall the current row
+    void Command1_Click();       // the current row into the recall window
+    void Command2_Click();       // thread colouring of the current row
 
     // hist.dat beside the program: a count line, the options line (ontop, minmain, anchor), one
     // line of ten quoted fields per row, oldest first, then "--END--".
-    int ontop = 0;
     void loadbtn_Click();        // reads hist.dat when it exists; throws ClientError when unreadable
-    void Savebtn_Click();        // rewrites hist.dat; an empty list leaves the file as it is
+    // Rewrites hist.dat; an empty list leaves an existing file as it is. Throws ClientError.
+    void Savebtn_Click();
+
+    void closebtn_Click();
+    void anchor_Click();
+    void ontop_Click();
+    void mnuoptions_Click(int index);
+    void optionsbtn_Click();
+    void showmain_Click();
+    void searchlogs_Click();
+    void Form_Activate();
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QTreeWidgetItem *makeItem(const QStringList &columns);
+    void trim();
+    void showCurrent();
+    QString ownName() const;
 };

@@ -1,0 +1,95 @@
+// The history window with a full list: the cost of one more row (the oldest goes, the newest is
+// shown with its thread coloured), of reading a hist.dat of 100 long rows and of writing it.
+// Every row holds a thread of 970 characters in which the two names alternate.
+//
+//   build/bench/bench_history [iterations]
+#include "core/client.h"
+#include "core/frmmain.h"
+#include "platform/platform.h"
+#include "windows/historyform.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<platform::Platform> makePlatform(const QString &folder, platform::MemorySegment &segment)
+{
+    auto p = std::make_unique<platform::Platform>();
+    p->programFolder = folder;
+    p->env = platform::Environment({{"COMPUTERNAME", "BENCH"}, {"USERNAME", "user"},
+                                    {"USERPROFILE", folder}, {"TEMP", folder}});
+    p->clock = std::make_unique<platform::Clock>();
+    p->dialogs = std::make_unique<platform::ScriptedDialogs>();
+    p->network = segment.host(QStringLiteral("10.0.0.1"));
+    p->processes = std::make_unique<platform::FakeProcesses>();
+    p->shell = std::make_unique<platform::RecordingShell>();
+    p->appSettings = std::make_unique<platform::AppSettings>(folder + QStringLiteral("/appsettings.ini"));
+    p->registry = std::make_unique<platform::FileRegistryStore>(folder + QStringLiteral("/registry.json"),
+                                                                folder + QStringLiteral("/autostart"));
+    p->sound = std::make_unique<platform::RecordingSound>();
+    p->http = std::make_unique<platform::Http>();
+    p->clipboard = std::make_unique<platform::MemoryClipboard>();
+    p->makeTrayIcon = [] { return std::make_unique<platform::FakeTrayIcon>(); };
+    p->lockFolder = folder;
+    return p;
+}
+
+QStringList longRow(int i)
+{
+    QString thread;
+    while (thread.size() < 960)
+        thread += QStringLiteral("\r\nBENCH> a line of mine, \"quoted\"\r\nBOB> and one of his, with a comma");
+    thread = thread.left(960);
+    return {QStringLiteral("20260304130000"), QStringLiteral("03/04/26 01:00 pm"), QStringLiteral("Replied to"),
+            QStringLiteral("Bob"), QStringLiteral("BOB>"), QString::number(i) + thread, QStringLiteral("Bob"),
+            QStringLiteral("my answer"), QString(), QStringLiteral("Bob Msg 01:00 pm")};
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int iterations = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+
+    QTemporaryDir dir;
+    platform::MemorySegment segment;
+    auto plat = makePlatform(dir.path(), segment);
+    Client client(*plat);
+    client.frmMain->friendlyname->setText(QStringLiteral("BENCH"));
+    HistoryForm &h = *client.historyfrm;
+    for (int i = 0; i < HistoryForm::MaxRows; ++i)
+        h.addRow(longRow(i));
+
+    std::vector<double> add, load, save;
+    QElapsedTimer t;
+    for (int n = 0; n < iterations; ++n) {
+        t.start();
+        h.addRow(longRow(n));
+        add.push_back(t.nsecsElapsed() / 1e6);
+        t.start();
+        h.Savebtn_Click();
+        save.push_back(t.nsecsElapsed() / 1e6);
+        t.start();
+        h.loadbtn_Click();
+        load.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("history of %d rows of ~970 characters, median of %d runs:\n", h.rowCount(), iterations);
+    std::printf("  one more row (trim, show, colour): %.2f ms\n", median(add));
+    std::printf("  save hist.dat:                     %.2f ms\n", median(save));
+    std::printf("  load hist.dat:                     %.2f ms\n", median(load));
+    return 0;
+}

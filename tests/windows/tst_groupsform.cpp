@@ -1,0 +1,304 @@
+// The groups window and groups.txt: the default file, reading a mixed file, new groups and their
+// slots, renaming, deleting, moving members, Save and Cancel, and the Tools menu's modal guard.
+#include "testclient.h"
+
+#include "core/menuform.h"
+#include "windows/groupsform.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QString entry(const QString &name, int slot)
+{
+    return name + QString(30, QLatin1Char(' ')) + QString::number(slot);
+}
+
+QStringList texts(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+QString fixture(const QString &name)
+{
+    return qEnvironmentVariable("TAVIX_TEST_DATA") + QLatin1Char('/') + name;
+}
+
+// The ten name lines of a file with these groups (slot -> name), free slots as bare tags.
+QStringList nameLines(const QMap<int, QString> &names)
+{
+    QStringList out;
+    for (int k = 0; k < 10; ++k)
+        out << GroupsForm::nameTag(k) + names.value(k);
+    return out;
+}
+
+}  // namespace
+
+class TestGroupsForm : public QObject {
+    Q_OBJECT
+    platform::MemorySegment segment;
+
+    // A client that knows BOB and CAROL, with this groups file (the default when empty).
+    std::unique_ptr<TestClient> client(const QStringList &groupsFile = {})
+    {
+        auto t = std::make_unique<TestClient>(segment);
+        t->main().userlist = QStringList{"[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL"};
+        t->main().allusers->addItems({"Bob", "Carol"});
+        if (!groupsFile.isEmpty())
+            t->writeLines(QStringLiteral("groups.txt"), groupsFile);
+        t->client->groups->loadgroups_Click();
+        return t;
+    }
+
+private slots:
+    void missingFileIsCreatedWithTheDefaults()
+    {
+        auto t = client();
+        const QByteArray expected = "[Group01name  ]=ACCOUNTING\r\n[Group02name  ]=FRIENDS\r\n[Group03name  ]=SALES\r\n"
+                                    "[Group04name  ]=\r\n[Group05name  ]=\r\n[Group06name  ]=\r\n[Group07name  ]=\r\n"
+                                    "[Group08name  ]=\r\n[Group09name  ]=\r\n[Group10name  ]=\r\n\r\n";
+        QCOMPARE(t->readBytes(QStringLiteral("groups.txt")), expected);
+        const QStringList groups = {entry("ACCOUNTING", 0), entry("FRIENDS", 1), entry("SALES", 2)};
+        QCOMPARE(texts(t->client->groups->List1), groups);
+        QCOMPARE(texts(t->main().List1), groups);
+        QCOMPARE(t->client->groups->usedgroups, QStringList({"1", "1", "1", "0", "0", "0", "0", "0", "0", "0"}));
+    }
+
+    void mixedFileIsReadAndWrittenBack()
+    {
+        // Members before their name line, an unknown address, members of a free slot, a name with
+        // a comma, a stray line and an eleventh slot.
+        TestClient t(segment);
+        t.main().userlist = QStringList{"[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL"};
+        QVERIFY(QFile::copy(fixture(QStringLiteral("groups_mixed.txt")), t.path(QStringLiteral("groups.txt"))));
+        GroupsForm &g = *t.client->groups;
+        g.loadgroups_Click();
+        QCOMPARE(texts(g.List1), QStringList({entry("ACCOUNTING", 0), entry("SALES, EAST", 4)}));
+        QCOMPARE(texts(t.main().List1), texts(g.List1));
+        QCOMPARE(g.group[0].names(), QStringList({"BOB", "not found"}));
+        QCOMPARE(g.group[1].names(), QStringList({"CAROL"}));
+        QCOMPARE(g.group[4].names(), QStringList({"CAROL"}));
+        QCOMPARE(texts(g.group[0].view), g.group[0].names());
+        QCOMPARE(g.usedgroups.value(1), QStringLiteral("0"));
+
+        g.savegroups_Click();
+        // The unknown member keeps its address; the free slot's members are dropped.
+        QCOMPARE(t.readLines(QStringLiteral("groups.txt")),
+                 nameLines({{0, "ACCOUNTING"}, {4, "SALES, EAST"}})
+                     << "[Group01member]=[PC2\\BOB]" << "[Group01member]=[PC9\\GONE]"
+                     << "[Group05member]=[PC3\\CAROL]");
+        QVERIFY(t.readBytes(QStringLiteral("groups.txt")).endsWith("[Group05member]=[PC3\\CAROL]\r\n"));
+    }
+
+    void newGroupTakesTheFirstFreeSlot_data()
+    {
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("slot");   // -1: nothing added
+        QTest::newRow("defaults: slot 3") << QStringList() << "Marketing" << 3;
+        QTest::newRow("a hole before the used slots")
+            << nameLines({{1, "A"}, {2, "B"}}) << "first" << 0;
+        QTest::newRow("cancelled") << QStringList() << "" << -1;
+    }
+    void newGroupTakesTheFirstFreeSlot()
+    {
+        QFETCH(QStringList, file);
+        QFETCH(QString, answer);
+        QFETCH(int, slot);
+        auto t = client(file);
+        GroupsForm &g = *t->client->groups;
+        const QStringList before = texts(g.List1);
+        t->dialogs->pushText(answer);
+        g.Command2_Click();
+        QCOMPARE(t->dialogs->shown.value(0).text, QStringLiteral("Please new Group Name:\r\n"));
+        QCOMPARE(t->dialogs->shown.value(0).title, QStringLiteral("Add Group"));
+        if (slot < 0) {
+            QCOMPARE(texts(g.List1), before);
+            return;
+        }
+        // Shown as typed, not selected; stored in upper case.
+        QVERIFY(texts(g.List1).contains(entry(answer, slot)));
+        QCOMPARE(g.List1->selectedItems().size(), 0);
+        QCOMPARE(g.usedgroups[slot], QStringLiteral("1"));
+        g.closebtn_Click();
+        QCOMPARE(t->readLines(QStringLiteral("groups.txt")).value(slot), GroupsForm::nameTag(slot) + answer.toUpper());
+        QVERIFY(texts(t->main().List1).contains(entry(answer.toUpper(), slot)));
+    }
+
+    void eleventhGroupIsRefused()
+    {
+        QMap<int, QString> ten;
+        for (int k = 0; k < 10; ++k)
+            ten[k] = QStringLiteral("G") + QString::number(k);
+        auto t = client(nameLines(ten));
+        GroupsForm &g = *t->client->groups;
+        g.Command2_Click();
+        QCOMPARE(t->dialogs->texts(), QStringList({"10 groups max!"}));
+        QVERIFY(!t->dialogs->shown[0].input);
+        QCOMPARE(g.List1->count(), 10);
+    }
+
+    void changedNameShowsInUpperCaseAtOnce()
+    {
+        auto t = client();
+        GroupsForm &g = *t->client->groups;
+        g.show();   // selects the first group
+        g.List1->setCurrentRow(2);   // SALES, slot 2
+        QCOMPARE(g.curgroup, QStringLiteral("2"));
+        t->dialogs->pushText(QStringLiteral("Field Sales"));
+        g.Command5_Click();
+        QCOMPARE(t->dialogs->shown.value(0).defaultText, QStringLiteral("SALES"));
+        QCOMPARE(t->dialogs->shown.value(0).title, QStringLiteral("Change Group Name"));
+        QCOMPARE(g.List1->item(2)->text(), entry("FIELD SALES", 2));
+        QCOMPARE(g.List1->selectedItems().size(), 0);
+        g.closebtn_Click();
+        QVERIFY(!g.isVisible());
+        QCOMPARE(t->readLines(QStringLiteral("groups.txt")).value(2), QStringLiteral("[Group03name  ]=FIELD SALES"));
+    }
+
+    void membersMoveBothWaysAndAreSaved()
+    {
+        auto t = client(nameLines({{0, "TEAM"}}) << "[Group01member]=[PC9\\GONE]");
+        GroupsForm &g = *t->client->groups;
+        g.show();
+        QCOMPARE(g.curgroup, QStringLiteral("0"));
+        QVERIFY(g.group[0].view->isVisible());
+        QCOMPARE(texts(g.users), QStringList({"BOB", "CAROL"}));
+
+        g.users->setCurrentRow(1);   // CAROL
+        g.Command4_Click();
+        QCOMPARE(g.group[0].names(), QStringList({"CAROL", "not found"}));
+        QCOMPARE(texts(g.users), QStringList({"BOB"}));
+        g.users->setCurrentRow(0);   // BOB
+        g.Command4_Click();
+        QCOMPARE(g.group[0].names(), QStringList({"BOB", "CAROL", "not found"}));
+        // The member read from the file goes out without joining the available users.
+        g.group[0].view->setCurrentRow(2);
+        g.Command1_Click();
+        QCOMPARE(texts(g.users), QStringList());
+        g.group[0].view->setCurrentRow(0);   // BOB back
+        g.Command1_Click();
+        QCOMPARE(texts(g.users), QStringList({"BOB"}));
+        // Nothing selected: nothing moves.
+        g.users->clearSelection();
+        g.Command4_Click();
+        QCOMPARE(g.group[0].names(), QStringList({"CAROL"}));
+
+        g.closebtn_Click();
+        QCOMPARE(t->readLines(QStringLiteral("groups.txt")).mid(10), QStringList({"[Group01member]=[PC3\\CAROL]"}));
+    }
+
+    void deleteSelectsThePreviousGroup_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("selectedAfter");   // -1: none
+        QTest::newRow("the last of three") << 2 << 1;
+        QTest::newRow("the first of three") << 0 << -1;
+    }
+    void deleteSelectsThePreviousGroup()
+    {
+        QFETCH(int, row);
+        QFETCH(int, selectedAfter);
+        auto t = client(nameLines({{0, "A"}, {1, "B"}, {2, "C"}}) << "[Group02member]=[PC2\\BOB]"
+                                                                   << "[Group03member]=[PC3\\CAROL]");
+        GroupsForm &g = *t->client->groups;
+        g.show();
+        g.List1->setCurrentRow(row);
+        const int slot = row;   // A, B, C sit in slots 0, 1, 2
+        g.Command3_Click();
+        QCOMPARE(t->dialogs->shown.size(), 0);   // without asking
+        QCOMPARE(g.List1->count(), 2);
+        QCOMPARE(g.usedgroups[slot], QStringLiteral("0"));
+        QVERIFY(g.group[slot].isEmpty());
+        QCOMPARE(g.List1->selectedItems().size(), selectedAfter < 0 ? 0 : 1);
+        if (selectedAfter >= 0) {
+            QCOMPARE(g.List1->currentRow(), selectedAfter);
+            QCOMPARE(g.curgroup, QString::number(selectedAfter));
+            QVERIFY(g.group[selectedAfter].view->isVisible());
+        }
+    }
+
+    void deletingTheLastGroupListsAllUsersAndEmptiesTheGroupsTab()
+    {
+        auto t = client(nameLines({{6, "ONLY"}}) << "[Group07member]=[PC2\\BOB]");
+        GroupsForm &g = *t->client->groups;
+        g.show();
+        QCOMPARE(texts(g.users), QStringList({"CAROL"}));
+        g.Command3_Click();
+        QCOMPARE(g.List1->count(), 0);
+        QCOMPARE(texts(g.users), QStringList({"Bob", "Carol"}));
+        g.closebtn_Click();
+        QCOMPARE(t->readLines(QStringLiteral("groups.txt")), nameLines({}));
+        QCOMPARE(t->main().List1->count(), 0);
+        // Activating the window with no group selects nothing and shows no member list.
+        g.show();
+        for (int k = 0; k < 10; ++k)
+            QVERIFY(!g.group[k].view->isVisible());
+    }
+
+    void cancelRestoresTheFile()
+    {
+        auto t = client(nameLines({{0, "TEAM"}}) << "[Group01member]=[PC2\\BOB]");
+        const QByteArray before = t->readBytes(QStringLiteral("groups.txt"));
+        GroupsForm &g = *t->client->groups;
+        g.show();
+        t->dialogs->pushText(QStringLiteral("extra"));
+        g.Command2_Click();
+        g.users->setCurrentRow(0);
+        g.Command4_Click();
+        g.List1->setCurrentRow(g.List1->count() - 1);
+        g.Command3_Click();
+        g.Command6_Click();
+        QVERIFY(!g.isVisible());
+        QCOMPARE(t->readBytes(QStringLiteral("groups.txt")), before);
+        QCOMPARE(texts(g.List1), QStringList({entry("TEAM", 0)}));
+        QCOMPARE(g.group[0].names(), QStringList({"BOB"}));
+        QCOMPARE(g.usedgroups.count(QStringLiteral("1")), 1);
+    }
+
+    void saveFailureKeepsTheWindowAndItsEdits()
+    {
+        auto t = client(nameLines({{0, "TEAM"}}));
+        GroupsForm &g = *t->client->groups;
+        g.show();
+        t->dialogs->pushText(QStringLiteral("second"));
+        g.Command2_Click();
+        // A folder in the file's place cannot be replaced by a file.
+        QFile::remove(t->path(QStringLiteral("groups.txt")));
+        QVERIFY(QDir(t->dir.path()).mkdir(QStringLiteral("groups.txt")));
+        g.closebtn_Click();
+        QVERIFY(g.isVisible());
+        QCOMPARE(g.List1->count(), 2);
+        QVERIFY(t->dialogs->texts().value(1).startsWith(QStringLiteral("Error :")));
+    }
+
+    void toolsMenuHoldsTheModalGuardAroundTheWindow()
+    {
+        auto t = client();
+        GroupsForm &g = *t->client->groups;
+        FrmMain &m = t->main();
+        int guardWhileOpen = -1;
+        bool dispatcherWhileOpen = true;
+        QTimer::singleShot(0, &g, [&] {
+            QTRY_VERIFY(g.isVisible());
+            guardWhileOpen = m.boxopen;
+            m.cue << QStringLiteral("***[PC2\\BOB]=BOB");   // a datagram arrives meanwhile
+            dispatcherWhileOpen = m.Timer3.isActive();
+            g.Command6_Click();
+        });
+        t->client->menuform->menutools_Click(4);
+        QCOMPARE(guardWhileOpen, 1);
+        QVERIFY(!dispatcherWhileOpen);
+        QCOMPARE(m.boxopen, 0);
+        QVERIFY(m.Timer3.isActive());   // restarted for the waiting datagram
+    }
+};
+
+QTEST_MAIN(TestGroupsForm)
+#include "tst_groupsform.moc"
