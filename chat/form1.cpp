@@ -21,14 +21,6 @@
 
 namespace {
 
-template <typename W>
-W *place(W *w, int left, int top, int width, int height)
-{
-    w->setGeometry(Form1::twipsToPx(left), Form1::twipsToPx(top), Form1::twipsToPx(width),
-                   Form1::twipsToPx(height));
-    return w;
-}
-
 QColor fromBgr(int bgr)
 {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
@@ -559,18 +551,21 @@ QString Form1::addressSetting(const char *key) const
         .trimmed();
 }
 
-void Form1::Label5_Click()
+void Form1::openAddress(const char *key)
 {
-    const QString address = addressSetting(ProductPageAddressKey);
+    const QString address = addressSetting(key);
     if (!address.isEmpty())
         chat.p.shell->openUrl(address);
 }
 
+void Form1::Label5_Click()
+{
+    openAddress(ProductPageAddressKey);
+}
+
 void Form1::Label6_Click()
 {
-    const QString address = addressSetting(MakerPageAddressKey);
-    if (!address.isEmpty())
-        chat.p.shell->openUrl(address);
+    openAddress(MakerPageAddressKey);
 }
 
 void Form1::Label6_MouseMove()
