@@ -250,8 +250,8 @@ private slots:
         QVERIFY(t.shell->calls.isEmpty());   // no address by default
         t.plat->appSettings->save("DRELMO", "Tavix Chat", Form1::ProductPageAddressKey, "https://example.org/tavix");
         t.plat->appSettings->save("DRELMO", "Tavix Chat", Form1::MakerPageAddressKey, "https://example.org/more");
-        t.f().Label5_Click();
-        t.f().Label6_Click();
+        QTest::mouseClick(t.f().Label5, Qt::LeftButton);
+        QTest::mouseClick(t.f().Label6, Qt::LeftButton);
         QCOMPARE(t.shell->calls, QStringList({"url:https://example.org/tavix", "url:https://example.org/more"}));
     }
 
@@ -262,7 +262,7 @@ private slots:
         t.f().GlyphButton4_Click();
         QVERIFY(t.f().windowState() & Qt::WindowMinimized);
         t.f().setWindowState(Qt::WindowNoState);
-        t.f().minbtn_Click();
+        QTest::mouseClick(t.f().minbtn, Qt::LeftButton);
         QVERIFY(t.f().windowState() & Qt::WindowMinimized);
     }
 };
