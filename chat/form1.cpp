@@ -15,19 +15,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QWindow>
 
 namespace {
-
-template <typename W>
-W *place(W *w, int left, int top, int width, int height)
-{
-    w->setGeometry(Form1::twipsToPx(left), Form1::twipsToPx(top), Form1::twipsToPx(width),
-                   Form1::twipsToPx(height));
-    return w;
-}
 
 QColor fromBgr(int bgr)
 {
@@ -47,7 +38,6 @@ QPushButton#caption {
   font-size: 7pt; font-weight: bold; padding: 0;
 }
 QPushButton#caption:hover { background: rgba(255, 255, 255, 100); }
-QPushButton#exit:hover { background: #d64545; }
 QCheckBox { color: #1d2b3a; spacing: 3px; }
 QCheckBox::indicator { width: 11px; height: 11px; }
 QListWidget, QTextEdit { border: 1px solid #9fb3cc; background: white; }
@@ -62,7 +52,6 @@ QLabel#Label4 { color: #808080; }
 Form1::Form1(Chat &c) : QWidget(nullptr, Qt::FramelessWindowHint), chat(c)
 {
     setWindowTitle(Chat::title());
-    setAttribute(Qt::WA_DeleteOnClose, false);
     SckUDP = c.p.network->createUdpSocket();
     SckUDP1 = c.p.network->createUdpSocket();
     Timer3.setInterval(150);
@@ -123,7 +112,6 @@ void Form1::buildLayout()
     closebtn = place(new QLabel(this), 4740, 0, 435, 225);
     GlyphButton3 = place(new QPushButton(QStringLiteral("X"), this), 4725, 45, 345, 165);
     GlyphButton3->setObjectName(QStringLiteral("caption"));
-    GlyphButton3->setProperty("exit", true);
     GlyphButton3->setToolTip(QStringLiteral("Exit"));
     // The exit button turns red under the mouse.
     GlyphButton3->setStyleSheet(QStringLiteral("QPushButton:hover { background: #d64545; }"));
@@ -282,41 +270,32 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     if (watched == typedtxt && type == QEvent::KeyPress) {
         // Enter, with or without Shift, is key code 13; Ctrl+Enter is a line feed and breaks the line.
         const auto *key = static_cast<QKeyEvent *>(event);
-        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                           !(key->modifiers() & Qt::ControlModifier);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !enter) {
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        if (key->modifiers() & Qt::ControlModifier) {
             typedtxt->insertPlainText(QStringLiteral("\n"));
             return true;
         }
-        return typedtxt_KeyPress(enter ? 13 : 0);
+        return typedtxt_KeyPress(13);
     }
     if (watched == chattxt && type == QEvent::FocusIn)
         chattxt_GotFocus();
     if (watched == chattxt && type == QEvent::KeyPress && !static_cast<QKeyEvent *>(event)->text().isEmpty())
         chattxt_KeyPress();
-    if (type == QEvent::MouseButtonPress) {
-        const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
-        if (watched == Label3) {
-            Label3_MouseDown(button);
-            return true;
-        }
+    if (watched == Label3 && type == QEvent::MouseButtonPress) {
+        Label3_MouseDown(static_cast<QMouseEvent *>(event)->button());
+        return true;
     }
+    // The labels that act as buttons take a left click.
     if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        if (watched == minbtn) {
-            minbtn_Click();
-            return true;
-        }
-        if (watched == closebtn) {
-            closebtn_Click();
-            return true;
-        }
-        if (watched == Label5) {
-            Label5_Click();
-            return true;
-        }
-        if (watched == Label6) {
-            Label6_Click();
-            return true;
+        const std::pair<QObject *, void (Form1::*)()> clicks[] = {
+            {minbtn, &Form1::minbtn_Click}, {closebtn, &Form1::closebtn_Click},
+            {Label5, &Form1::Label5_Click}, {Label6, &Form1::Label6_Click}};
+        for (const auto &[label, handler] : clicks) {
+            if (watched == label) {
+                (this->*handler)();
+                return true;
+            }
         }
     }
     if (watched == Label6 && type == QEvent::MouseMove)
@@ -559,18 +538,21 @@ QString Form1::addressSetting(const char *key) const
         .trimmed();
 }
 
-void Form1::Label5_Click()
+void Form1::openAddress(const char *key)
 {
-    const QString address = addressSetting(ProductPageAddressKey);
+    const QString address = addressSetting(key);
     if (!address.isEmpty())
         chat.p.shell->openUrl(address);
 }
 
+void Form1::Label5_Click()
+{
+    openAddress(ProductPageAddressKey);
+}
+
 void Form1::Label6_Click()
 {
-    const QString address = addressSetting(MakerPageAddressKey);
-    if (!address.isEmpty())
-        chat.p.shell->openUrl(address);
+    openAddress(MakerPageAddressKey);
 }
 
 void Form1::Label6_MouseMove()

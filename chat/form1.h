@@ -35,6 +35,13 @@ public:
     static constexpr int FormWidth = 5175, FormHeight = 6990, DesignWidth = 11100, DesignHeight = 6990;
     static int twipsToPx(int twips) { return twips / 15; }
     static int pxToTwips(int px) { return px * 15; }
+    // Places a child at a position and size given in twips.
+    template <typename W>
+    static W *place(W *w, int left, int top, int width, int height)
+    {
+        w->setGeometry(twipsToPx(left), twipsToPx(top), twipsToPx(width), twipsToPx(height));
+        return w;
+    }
     int Left() const;
     int Top() const;
     void setLeft(int twips);
@@ -126,6 +133,7 @@ public:
     static constexpr const char *ProductPageAddressKey = "ProductPageAddress";
     static constexpr const char *MakerPageAddressKey = "MakerPageAddress";
     QString addressSetting(const char *key) const;
+    void openAddress(const char *key);   // in the web browser, when one is set
     // Appends text in a colour (not bold) at the end of the transcript, shown as plain text.
     void appendTranscript(const QString &text, int bgrColor);
     int transcriptLength() const;

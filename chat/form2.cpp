@@ -9,14 +9,6 @@
 
 namespace {
 
-template <typename W>
-W *place(W *w, int left, int top, int width, int height)
-{
-    w->setGeometry(Form1::twipsToPx(left), Form1::twipsToPx(top), Form1::twipsToPx(width),
-                   Form1::twipsToPx(height));
-    return w;
-}
-
 const char *const Style = R"(
 QDialog { background: #ebe9ed; }
 QPushButton {
@@ -42,18 +34,18 @@ Form2::Form2(Chat &c)
     setStyleSheet(QString::fromLatin1(Style));
     setFixedSize(Form1::twipsToPx(3585), Form1::twipsToPx(1950));
 
-    changename = place(new QPushButton(QStringLiteral("Change My Name"), this), 120, 135, 3360, 375);
-    changeport1 = place(new QPushButton(QStringLiteral("Change Sending Port"), this), 120, 585, 3360, 345);
-    changeport2 = place(new QPushButton(QStringLiteral("Change Listening Port"), this), 120, 1005, 3360, 345);
+    changename = Form1::place(new QPushButton(QStringLiteral("Change My Name"), this), 120, 135, 3360, 375);
+    changeport1 = Form1::place(new QPushButton(QStringLiteral("Change Sending Port"), this), 120, 585, 3360, 345);
+    changeport2 = Form1::place(new QPushButton(QStringLiteral("Change Listening Port"), this), 120, 1005, 3360, 345);
     // The boxes only show the values their buttons change.
-    Text1 = place(new QLineEdit(this), 2145, 210, 1305, 210);
-    Text2 = place(new QLineEdit(this), 2145, 645, 1305, 210);
-    Text3 = place(new QLineEdit(this), 2145, 1065, 1305, 210);
+    Text1 = Form1::place(new QLineEdit(this), 2145, 210, 1305, 210);
+    Text2 = Form1::place(new QLineEdit(this), 2145, 645, 1305, 210);
+    Text3 = Form1::place(new QLineEdit(this), 2145, 1065, 1305, 210);
     for (QLineEdit *box : {Text1, Text2, Text3}) {
         box->setReadOnly(true);
         box->setFocusPolicy(Qt::NoFocus);
     }
-    GlyphButton1 = place(new QPushButton(QStringLiteral("Close"), this), 1335, 1515, 915, 345);
+    GlyphButton1 = Form1::place(new QPushButton(QStringLiteral("Close"), this), 1335, 1515, 915, 345);
     GlyphButton1->setObjectName(QStringLiteral("GlyphButton1"));
     for (QPushButton *b : {changename, changeport1, changeport2, GlyphButton1}) {
         b->setAutoDefault(false);

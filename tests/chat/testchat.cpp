@@ -66,6 +66,14 @@ void TestChat::start(const QString &name, int listeningPort, int sendingPort)
     load();
 }
 
+void TestChat::startQuiet(platform::MemorySegment &segment, const QString &name)
+{
+    start(name);
+    segment.flush();
+    drain();
+    segment.sent.clear();
+}
+
 void TestChat::load()
 {
     chat->form1->Form_Load();

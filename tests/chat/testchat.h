@@ -38,6 +38,8 @@ public:
     Form1 &f() const { return *chat->form1; }
     // Writes a chat settings file with the name (and ports), then runs the start-up.
     void start(const QString &name, int listeningPort = 4113, int sendingPort = 4114);
+    // As start, then the own sign-on is taken in and the segment's record emptied.
+    void startQuiet(platform::MemorySegment &segment, const QString &name);
     // The start-up with the files as they are.
     void load();
     // A datagram as if it had been received (queued, processor not run).

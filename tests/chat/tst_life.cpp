@@ -222,20 +222,22 @@ private slots:
         squatter->localPort = 4113;
         squatter->bind();
         TestChat t(segment, "10.0.0.1");
+        // The settings dialog opens after the box; it is closed as the user would.
         bool dialogShown = false;
-        platform::ScriptedDialogs::Reply ok;
-        ok.onOpen = [&] {
-            // After this box the settings dialog opens; it is closed as the user would.
-            QTimer::singleShot(0, [&] {
-                dialogShown = t.chat->hasForm2() && t.chat->form2().isVisible();
-                t.chat->form2().GlyphButton1_Click();
-            });
-        };
-        t.dialogs->push(ok);
+        QTimer closer;
+        closer.setInterval(10);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (!t.chat->hasForm2() || !t.chat->form2().isVisible())
+                return;
+            dialogShown = true;
+            closer.stop();
+            t.chat->form2().GlyphButton1_Click();
+        });
+        closer.start();
         t.start("ANN");
         QVERIFY(t.chat->ended);
         QCOMPARE(t.dialogs->texts(), QStringList({"Port 4113 is in use.\r\nPlease assign different port #"}));
-        QTRY_VERIFY_WITH_TIMEOUT(dialogShown, 10000);
+        QVERIFY(dialogShown);
         QVERIFY(segment.sent.isEmpty());
     }
 
@@ -248,8 +250,8 @@ private slots:
         QVERIFY(t.shell->calls.isEmpty());   // no address by default
         t.plat->appSettings->save("DRELMO", "Tavix Chat", Form1::ProductPageAddressKey, "https://example.org/tavix");
         t.plat->appSettings->save("DRELMO", "Tavix Chat", Form1::MakerPageAddressKey, "https://example.org/more");
-        t.f().Label5_Click();
-        t.f().Label6_Click();
+        QTest::mouseClick(t.f().Label5, Qt::LeftButton);
+        QTest::mouseClick(t.f().Label6, Qt::LeftButton);
         QCOMPARE(t.shell->calls, QStringList({"url:https://example.org/tavix", "url:https://example.org/more"}));
     }
 
@@ -260,7 +262,7 @@ private slots:
         t.f().GlyphButton4_Click();
         QVERIFY(t.f().windowState() & Qt::WindowMinimized);
         t.f().setWindowState(Qt::WindowNoState);
-        t.f().minbtn_Click();
+        QTest::mouseClick(t.f().minbtn, Qt::LeftButton);
         QVERIFY(t.f().windowState() & Qt::WindowMinimized);
     }
 };

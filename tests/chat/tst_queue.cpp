@@ -52,10 +52,7 @@ private slots:
         QFETCH(QString, datagram);
         QFETCH(QString, shown);
         TestChat bob(segment);
-        bob.start("BOB");
-        segment.flush();
-        bob.drain();
-        segment.sent.clear();
+        bob.startQuiet(segment, "BOB");
         bob.receive(datagram);
         bob.drain();
         const QStringList expected = shown.isEmpty() ? QStringList{OwnLine} : QStringList{OwnLine, shown};
@@ -88,10 +85,7 @@ private slots:
     void signOnListsTheNewcomerAndAnswersOnce()
     {
         TestChat bob(segment);
-        bob.start("BOB");
-        segment.flush();
-        bob.drain();
-        segment.sent.clear();
+        bob.startQuiet(segment, "BOB");
         bob.receive("ALL}JOHN> Signed On (2:05 pm 3/7/09)");
         bob.drain();
         QCOMPARE(bob.f().users(), QStringList({"JOHN"}));
@@ -111,10 +105,7 @@ private slots:
     void presenceReplyListsTheAnswerer()
     {
         TestChat john(segment);
-        john.start("JOHN");
-        segment.flush();
-        john.drain();
-        segment.sent.clear();
+        john.startQuiet(segment, "JOHN");
         john.receive("JOHN}BOB> |~\\%");
         john.drain();
         QCOMPARE(john.f().users(), QStringList({"BOB"}));
@@ -137,10 +128,7 @@ private slots:
         QFETCH(QStringList, after);
         QFETCH(int, replies);
         TestChat bob(segment);
-        bob.start("BOB");
-        segment.flush();
-        bob.drain();
-        segment.sent.clear();
+        bob.startQuiet(segment, "BOB");
         addRow(bob.f(), listed);
         bob.receive("ALL}JOHN> Signed On (" + Stamp + ")");
         bob.drain();
@@ -296,10 +284,7 @@ private slots:
     void sendsOneLineAPerTickedRowAndEchoesOnce()
     {
         TestChat bob(segment);
-        bob.start("BOB");
-        segment.flush();
-        bob.drain();
-        segment.sent.clear();
+        bob.startQuiet(segment, "BOB");
         for (const char *n : {"JANE", "JIM", "JOHN"})
             addRow(bob.f(), n);
         bob.f().ListView1->item(0)->setCheckState(Qt::Checked);
@@ -329,10 +314,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, tick);
         TestChat bob(segment);
-        bob.start("BOB");
-        segment.flush();
-        bob.drain();
-        segment.sent.clear();
+        bob.startQuiet(segment, "BOB");
         addRow(bob.f(), "JOHN");
         bob.f().ListView1->item(0)->setCheckState(tick ? Qt::Checked : Qt::Unchecked);
         bob.f().typedtxt->setPlainText(typed);
@@ -361,10 +343,7 @@ private slots:
     void enterSendsAndControlEnterBreaksTheLine()
     {
         TestChat bob(segment);
-        bob.start("BOB");
-        segment.flush();
-        bob.drain();
-        segment.sent.clear();
+        bob.startQuiet(segment, "BOB");
         addRow(bob.f(), "JOHN");
         bob.f().ListView1->item(0)->setCheckState(Qt::Checked);
         QTest::keyClicks(bob.f().typedtxt, "two");

@@ -209,6 +209,46 @@ private slots:
         QVERIFY(eventLoopRuns());
     }
 
+    // playThen reports the end once, always from the event loop, whatever the player does.
+    void endReported_data()
+    {
+        QTest::addColumn<QString>("player");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("played to its end") << "/bin/true" << "tone.wav";
+        QTest::newRow("player fails") << "/bin/false" << "tone.wav";
+        QTest::newRow("player not installed") << "/nonexistent/paplay" << "tone.wav";
+        QTest::newRow("not a program") << "/etc/hostname" << "tone.wav";
+        QTest::newRow("missing file") << "/bin/true" << "missing.wav";
+    }
+
+    void endReported()
+    {
+        QFETCH(QString, player);
+        QFETCH(QString, file);
+        Sound sound;
+        sound.setPlayer(player);
+        int ends = 0;
+        sound.playThen(tmp_.filePath(file), [&ends] { ++ends; });
+        QCOMPARE(ends, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 10000);
+        QVERIFY(eventLoopRuns());
+        QCOMPARE(ends, 1);
+    }
+
+    void endReportedWhenCutShort()
+    {
+        Sound sound;
+        sound.setPlayer(player_);
+        int first = 0, second = 0;
+        sound.playThen(tmp_.filePath("tone.wav"), [&first] { ++first; });
+        QTRY_COMPARE_WITH_TIMEOUT(lines(log_).size(), 2, 10000);
+        QVERIFY(eventLoopRuns());
+        QCOMPARE(first, 0);   // still playing
+        sound.playThen(tmp_.filePath("tone.wav"), [&second] { ++second; });
+        QTRY_COMPARE_WITH_TIMEOUT(first, 1, 10000);
+        QCOMPARE(second, 0);
+    }
+
     // The desktop's own player, whatever this machine has (or nothing at all): returns at once,
     // shows nothing, and the program goes on.
     void desktopPlayer_data()
