@@ -76,10 +76,9 @@ void Form1::buildLayout()
 
     sendbtn = new QPushButton(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Send"), this);
     cancelbtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
-    for (QPushButton *b : {sendbtn, cancelbtn}) {
+    // Send and Cancel are never shown together: they share one place at the right.
+    for (QPushButton *b : {sendbtn, cancelbtn})
         b->setMinimumWidth(96);
-        keepRoom(b);
-    }
     connect(sendbtn, &QPushButton::clicked, this, &Form1::sendbtn_Click);
     connect(cancelbtn, &QPushButton::clicked, this, &Form1::cancelbtn_Click);
 
