@@ -203,11 +203,12 @@ bool Form1::readLinesInto(const QString &fileName, QStringList &into)
 
 bool Form1::readSettingsFile()
 {
-    QStringList lines;
-    if (!readLinesInto(common::SettingsFileName.toString(), lines))
-        return false;
-    if (lines.isEmpty() && !QFileInfo::exists(ferry.path(common::SettingsFileName.toString())))
+    const QString fileName = common::SettingsFileName.toString();
+    if (!QFileInfo::exists(ferry.path(fileName)))
         return true;
+    QStringList lines;
+    if (!readLinesInto(fileName, lines))
+        return false;
     const QString header = lines.value(0).toLower();
     if (!header.startsWith(u"tavix instant messaging v1.5.") && !header.startsWith(u"halverin messenger v1.5.")) {
         ferry.msgBox(QStringLiteral("No valid TVX version 1.5 files found") + crlf
