@@ -125,7 +125,6 @@ void Form1::Form_Load()
     selectOption(-1);
     sendbtn->hide();
     Label3->hide();
-    FieldSep = transfer::FieldSep;
 }
 
 // Each step of the binding goes on after a failure that is not a port in use, reported.
