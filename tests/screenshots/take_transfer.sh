@@ -113,7 +113,7 @@ eval "$(xdotool getwindowgeometry --shell "$bob")"
 # The options sit under the two title lines: Receive first, Send below it.
 click "$bob" 30 "$((HEIGHT * 40 / 100))"
 sleep 3
-import -display "$display" -window root -crop 560x320+100+100 +repage "$out/transfer-receive.png"
+import -display "$display" -window root -crop 420x240+110+110 +repage "$out/transfer-receive.png"
 
 # Alice sends; Bob receives and asks about each file.
 run_ferry "$ns_a" "$work/a"
@@ -122,7 +122,7 @@ xdotool windowmove "$alice" 580 140
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$alice")"
 click "$alice" 30 "$((HEIGHT * 40 / 100 + 26))"
-import -display "$display" -window root -crop 480x320+540+100 +repage "$out/transfer-send.png"
+import -display "$display" -window root -crop 420x240+570+110 +repage "$out/transfer-send.png"
 click "$alice" "$((WIDTH - 60))" "$((HEIGHT - 28))"
 sleep 2
 # The boxes stand over their own windows: the sender's ("data sent") on the right is closed.
@@ -144,7 +144,7 @@ answer() {   # presses the default button of the box
 sent=$(box_on right)
 answer "$sent"
 sleep 1
-import -display "$display" -window root -crop 480x300+80+100 +repage "$out/transfer-received.png"
+import -display "$display" -window root -crop 440x240+100+110 +repage "$out/transfer-received.png"
 
 # Bob takes all three files: the summary.
 for _ in 1 2 3; do
@@ -152,6 +152,6 @@ for _ in 1 2 3; do
     answer "$box"
     sleep 1
 done
-import -display "$display" -window root -crop 480x300+80+100 +repage "$out/transfer-saved.png"
+import -display "$display" -window root -crop 440x240+100+110 +repage "$out/transfer-saved.png"
 echo "screenshots in $out:"
 ls -1 "$out"/transfer-*
