@@ -134,8 +134,6 @@ bool settingFits(const QString &line, const TransferKey &k)
 
 Verdict check(const QStringList &items)
 {
-    if (!items.value(0).startsWith(FormatVersion))
-        return Verdict::NotVersion15;
     if (!markersInPlace(items))
         return items.value(LastSettingIndex).left(8) == u"[Group04" ? Verdict::OldSettings : Verdict::ReceptionError;
     for (const QString &item : items)

@@ -11,7 +11,7 @@ namespace transfer {
 inline constexpr int SendPort = 4119;     // the sending socket's local port
 inline constexpr int ReceivePort = 4120;  // the receiving socket's local port
 inline const QString BroadcastHost = QStringLiteral("255.255.255.255");
-inline const QString FieldSep = QStringLiteral("\t");
+inline const QString FieldSep = QStringLiteral("\t");   // TAB; never quoted or escaped in a field
 
 // Markers; those from ButtonsEnd to FileEnd are the name padded with blanks to 20, then ":".
 inline const QString Part1Kind = QStringLiteral("PART1");
@@ -96,11 +96,10 @@ bool partsComplete(const QStringList &part1, const QStringList &part2);
 // Why a complete received list cannot be installed.
 enum class Verdict {
     Sound,
-    NotVersion15,    // item 0 does not start with the 1.5 format version
     OldSettings,     // the markers are off because the settings section is six lines short
     ReceptionError,  // markers off, or a field that must not be written
 };
-// Checks the version, the markers at their places, and every field: no CR, LF or NUL anywhere;
+// Checks the markers at their places and every field (the format version is checked before): no CR, LF or NUL anywhere;
 // items 28-48 the 21 keys in order, ports empty or 1-65535, flags 0-2; every groups line starts
 // with a group name or member tag.
 Verdict check(const QStringList &items);

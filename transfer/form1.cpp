@@ -76,10 +76,9 @@ void Form1::buildLayout()
 
     sendbtn = new QPushButton(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Send"), this);
     cancelbtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
-    for (QPushButton *b : {sendbtn, cancelbtn}) {
+    // Send and Cancel are never shown together: they share one place at the right.
+    for (QPushButton *b : {sendbtn, cancelbtn})
         b->setMinimumWidth(96);
-        keepRoom(b);
-    }
     connect(sendbtn, &QPushButton::clicked, this, &Form1::sendbtn_Click);
     connect(cancelbtn, &QPushButton::clicked, this, &Form1::cancelbtn_Click);
 
@@ -126,7 +125,6 @@ void Form1::Form_Load()
     selectOption(-1);
     sendbtn->hide();
     Label3->hide();
-    FieldSep = transfer::FieldSep;
 }
 
 // Each step of the binding goes on after a failure that is not a port in use, reported.
@@ -204,11 +202,12 @@ bool Form1::readLinesInto(const QString &fileName, QStringList &into)
 
 bool Form1::readSettingsFile()
 {
-    QStringList lines;
-    if (!readLinesInto(common::SettingsFileName.toString(), lines))
-        return false;
-    if (lines.isEmpty() && !QFileInfo::exists(ferry.path(common::SettingsFileName.toString())))
+    const QString fileName = common::SettingsFileName.toString();
+    if (!QFileInfo::exists(ferry.path(fileName)))
         return true;
+    QStringList lines;
+    if (!readLinesInto(fileName, lines))
+        return false;
     const QString header = lines.value(0).toLower();
     if (!header.startsWith(u"tavix instant messaging v1.5.") && !header.startsWith(u"halverin messenger v1.5.")) {
         ferry.msgBox(QStringLiteral("No valid TVX version 1.5 files found") + crlf

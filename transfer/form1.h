@@ -61,8 +61,6 @@ public:
     int tavixopen = 0;   // the last scan found the client
     QString version;
 
-    QString FieldSep;
-
     std::unique_ptr<platform::UdpSocket> SckUDP;    // sends, port 4119
     std::unique_ptr<platform::UdpSocket> SckUDP1;   // receives, port 4120
     QTimer Timer1;                                  // the wait cycle, every 125 ms

@@ -56,13 +56,14 @@ void Form1::Command3_Click()
     if (items.size() <= TooFewItems)
         return;
     version = items[0].left(4);
-    switch (check(items)) {
-    case Verdict::Sound:
-        break;
-    case Verdict::NotVersion15:
+    if (version != FormatVersion) {
         ferry.msgBox(QStringLiteral("Not a valid TVX version 1.5 file") + crlf + upgradeLines);
         cancelbtn->hide();
         return;
+    }
+    switch (check(items)) {
+    case Verdict::Sound:
+        break;
     case Verdict::OldSettings:
         ferry.msgBox(QStringLiteral("Data reception error.") + crlf + upgradeLines);
         cancelbtn->hide();

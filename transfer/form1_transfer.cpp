@@ -57,7 +57,7 @@ void Form1::receiveOne(const QString &text, const QString &from)
 {
     if (from == SckUDP1->localIP())
         return;   // our own broadcast
-    if (!text.contains(transfer::FieldSep))
+    if (!text.contains(FieldSep))
         return;
     if (!received.contains(from) && received.size() >= MaxSenders)
         return;   // a flood of made-up senders cannot grow the receiver without bound

@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(bob.call("answer yyy"), "ok");
         QCOMPARE(bob.call("receive"), "ok");
         QCOMPARE(alice.call("send"), "ok");
-        QCOMPARE(bob.call("await 30000"), "ok");
+        QCOMPARE(bob.call("await 20000"), "ok");
 
         QCOMPARE(alice.boxes(), QStringList{"PTavix IM Settings, Button and Group configuration data sent."});
         QCOMPARE(bob.boxes(), QStringList({
@@ -202,7 +202,7 @@ private slots:
         // as a command waiting under an open box would hold that box open.
         const QString restart = "Button configuration saved.\r\n\r\nTavix IM will now be restarted.";
         QTRY_VERIFY_WITH_TIMEOUT(bob.boxes().value(4) == restart, 30000);
-        QCOMPARE(bob.call("await 30000"), "ended 0");
+        QCOMPARE(bob.call("await 20000"), "ended 0");
         QCOMPARE(bob.boxes().size(), 5);
         QCOMPARE(read(bob.app + "/buttons.txt"), crlf(senderButtons()));
         QCOMPARE(read(bob.app + "/buttons_copy.txt"), crlf({"\"Old\",\"Old text\",0"}));

@@ -168,7 +168,8 @@ private slots:
         QCOMPARE(QFile::exists(r.path("groups_copy.txt")), bool(groups));
         QCOMPARE(r.form().selectedOption(), -1);
         QVERIFY(r.form().cancelbtn->isHidden());
-        QCOMPARE(r.form().ProgressBar1->value(), summary.isEmpty() ? 0 : r.form().ProgressBar1->value());
+        if (summary.isEmpty())
+            QCOMPARE(r.form().ProgressBar1->value(), 0);
     }
 
     void runningClientIsWaitedForAndRestarted()
@@ -219,8 +220,6 @@ private slots:
     {
         platform::MemorySegment segment;
         Receiver r(segment);
-        platform::ScriptedDialogs::Reply yes;
-        yes.button = platform::Yes;
         r.answer({platform::Yes});
         // The client starts while the second question is open.
         platform::ScriptedDialogs::Reply startsClient;

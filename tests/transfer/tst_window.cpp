@@ -57,7 +57,6 @@ private slots:
         QCOMPARE(s.wavefile, "/usr/share/sounds/none.wav");
         QCOMPARE(f.form().List2, fixtureLines("buttons.txt"));
         QCOMPARE(f.form().List5, fixtureLines("groups.txt"));
-        QCOMPARE(f.form().FieldSep, "\t");
         QVERIFY(f.form().recsend[0]->isEnabled());
         QVERIFY(f.form().Label3->isHidden());
         verifyIdle(f.form());

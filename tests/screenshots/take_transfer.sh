@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Screenshots of cfgferry as a user sees it: under Xvfb with a window manager (openbox), two
+# copies run in two private network namespaces joined by one link; one waits to receive (the
+# countdown), the other sends, the receiver asks whether to install what came and tells what it
+# saved. Each copy has a process namespace of its own, as on a desktop of its own, so it looks for
+# the client among its own programs only. The screen is saved as PNG files. Needs root (namespaces); installs what it needs.
+#
+#   tests/screenshots/take_transfer.sh [OUTPUT_FOLDER]      (default: build/screenshots)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+out=${1:-$top/build/screenshots}
+bin=$top/build/bin
+[ -x "$bin/cfgferry" ] || { echo "build first: ./dev build" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || { echo "needs root (network namespaces)" >&2; exit 2; }
+
+need=()
+for p in xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+    apt-get update >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+mkdir -p "$out"
+work=$(mktemp -d)
+ns_a=tvxferry-$$-a ns_b=tvxferry-$$-b
+display=:$((160 + $$ % 10))
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    ip netns del "$ns_a" 2>/dev/null || true
+    ip netns del "$ns_b" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Two desktops joined by one link; nothing touches the machine's own network.
+ip netns add "$ns_a"
+ip netns add "$ns_b"
+ip -n "$ns_a" link add veth0 type veth peer name veth1 netns "$ns_b"
+ip -n "$ns_a" addr add 10.79.0.1/24 dev veth0
+ip -n "$ns_b" addr add 10.79.0.2/24 dev veth1
+for ns in "$ns_a" "$ns_b"; do
+    dev=$([ "$ns" = "$ns_a" ] && echo veth0 || echo veth1)
+    ip -n "$ns" link set lo up
+    ip -n "$ns" link set "$dev" up
+    ip -n "$ns" route add default dev "$dev"
+done
+
+# The screen and the window manager.
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+export DISPLAY=$display
+xsetroot -solid '#3a6ea5' 2>/dev/null || true
+openbox >/dev/null 2>&1 & pids+=($!)
+sleep 1
+
+key() { printf '[%-20s]=%s\r\n' "$1" "$2"; }
+# A program folder with the client's files: settings (name $2), buttons and groups.
+install_desktop() {
+    local app=$1 name=$2
+    mkdir -p "$app" "$app/../home"
+    chmod 700 "$app/../home"   # a runtime folder open to others is not taken
+    cp "$bin/cfgferry" "$bin/tavix.wav" "$app"/
+    {
+        printf 'Tavix Instant Messaging v1.5.3\r\nSettings file\r\n'
+        key "MY NAME" "$name"; key LISTENINGPORT 4111; key SENDINGPORT 4112; key PLAYSOUND 1
+        key REPLYTOALL 0; key SHOWOWN 0; key AUTORESPONSEMSG "I'm away from my desk"
+        key AUTORESPONSEMSG1 "I'm out of the office"; key AUTORESPONSEMSG2 "I'm in a meeting"
+        key AUTORESPONSEMSG3 ""; key AUTORESPONSEFORWARD 1; key AUTORESPONSEALLOW 1; key SHOWMEINLIST 1
+        key STARTWITHWINDOWS 0; key MINIMIZEONSTART 0; key KEEPINFRONT 0; key MESSAGEFONTSIZE 10
+        key USERLISTFONT 0; key STARTCLEARUSERCACHE 0; key RESETPORTS 0; key ENTERSEND 1
+        key HIDEENTERSENDTIP 0; key WAVEFILE "$app/tavix.wav"; key WINPOSX 1500; key WINPOSY 1200
+        key AUTOCHECKUSERS 0
+        printf 'End\r\n'
+    } > "$app/settings.txt"
+    {
+        local labels=("Call on 1" "Call on 2" "Spouse Calling" "Busy?" "See me" "Lunch?" "Ready?" "Meeting Starting"
+                      "X is here" "Call Holding" "" "" "OK" "Take message" "Get number" "Will call back" "At my desk"
+                      "On a call" "Yes" "No" "Thanks" "" "" "")
+        for l in "${labels[@]}"; do printf '"%s","%s",0\r\n' "$l" "$l"; done
+    } > "$app/buttons.txt"
+    printf '[Group01name  ]=ACCOUNTING\r\n[Group02name  ]=SALES\r\n' > "$app/groups.txt"
+}
+install_desktop "$work/a/app" "ALICE SMITH"
+install_desktop "$work/b/app" "BOB"
+
+run_ferry() {   # namespace, desktop folder
+    ip netns exec "$1" unshare --pid --fork --kill-child --mount-proc env DISPLAY="$display" HOME="$2/home" \
+        XDG_RUNTIME_DIR="$2/home" XDG_CONFIG_HOME="$2/home/.config" "$2/app/cfgferry" >"$2/cfgferry.log" 2>&1 &
+    pids+=($!)
+}
+new_window() {   # the window named $1 that is none of the windows given after it
+    local name=$1 w
+    shift
+    for _ in $(seq 100); do
+        for w in $(xdotool search --onlyvisible --name "$name" 2>/dev/null); do
+            case " $* " in *" $w "*) ;; *) echo "$w"; return ;; esac
+        done
+        sleep 0.1
+    done
+}
+# Clicks a control of a window at a point given in the window's own coordinates.
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.5; }
+
+# Bob waits to receive: the countdown runs.
+run_ferry "$ns_b" "$work/b"
+bob=$(new_window "^Settings Transfer Utility$")
+xdotool windowmove "$bob" 120 140
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$bob")"
+# The options sit under the two title lines: Receive first, Send below it.
+click "$bob" 30 "$((HEIGHT * 40 / 100))"
+sleep 3
+import -display "$display" -window root -crop 420x240+110+110 +repage "$out/transfer-receive.png"
+
+# Alice sends; Bob receives and asks about each file.
+run_ferry "$ns_a" "$work/a"
+alice=$(new_window "^Settings Transfer Utility$" "$bob")
+xdotool windowmove "$alice" 580 140
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$alice")"
+click "$alice" 30 "$((HEIGHT * 40 / 100 + 26))"
+import -display "$display" -window root -crop 420x240+570+110 +repage "$out/transfer-send.png"
+click "$alice" "$((WIDTH - 60))" "$((HEIGHT - 28))"
+sleep 2
+# The boxes stand over their own windows: the sender's ("data sent") on the right is closed.
+box_on() {   # left|right: the open box over Bob's (left) or Alice's (right) window
+    local w X Y WIDTH HEIGHT SCREEN
+    for w in $(xdotool search --onlyvisible --name '^Send Config$' 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        if { [ "$1" = left ] && [ "$X" -lt 500 ]; } || { [ "$1" = right ] && [ "$X" -ge 500 ]; }; then
+            echo "$w"
+            return
+        fi
+    done
+}
+answer() {   # presses the default button of the box
+    [ -n "$1" ] || return 0
+    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key Return
+}
+sent=$(box_on right)
+answer "$sent"
+sleep 1
+import -display "$display" -window root -crop 440x240+100+110 +repage "$out/transfer-received.png"
+
+# Bob takes all three files: the summary.
+for _ in 1 2 3; do
+    box=$(box_on left)
+    answer "$box"
+    sleep 1
+done
+import -display "$display" -window root -crop 440x240+100+110 +repage "$out/transfer-saved.png"
+echo "screenshots in $out:"
+ls -1 "$out"/transfer-*
