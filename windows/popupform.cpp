@@ -10,7 +10,6 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeyEvent>
-#include <QShortcut>
 #include <QTextCharFormat>
 #include <QTextCursor>
 
@@ -129,8 +128,6 @@ PopupForm::PopupForm(Client &c, int number) : QWidget(nullptr), client(c)
     connect(temp, &QPlainTextEdit::textChanged, this, &PopupForm::temp_Change);
     temp->installEventFilter(this);
     message->installEventFilter(this);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &PopupForm::Command1_Click);
 
     setTabOrder(temp, Command2);
 }
@@ -167,6 +164,16 @@ void PopupForm::closeEvent(QCloseEvent *event)
     if (isVisible())
         Command1_Click();
     event->accept();
+}
+
+void PopupForm::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the window, from whichever control it comes.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Command1_Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool PopupForm::eventFilter(QObject *watched, QEvent *event)
