@@ -31,7 +31,8 @@ public:
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        const QString text = oneLine(opt.text);
+        // The entry itself: the option's text has its line breaks made into line separators.
+        const QString text = oneLine(index.data(Qt::DisplayRole).toString());
         opt.text.clear();
         const QWidget *w = opt.widget;
         QStyle *style = w ? w->style() : QApplication::style();
@@ -53,7 +54,7 @@ public:
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QFontMetrics fm(opt.font);
-        QString text = oneLine(opt.text);
+        QString text = oneLine(index.data(Qt::DisplayRole).toString());
         // TABs as far as the next stop, roughly: enough room for the scroll range.
         const int width = fm.horizontalAdvance(text.replace(QLatin1Char('\t'), QLatin1Char(' '))) +
                           int(text.count(QLatin1Char(' '))) + form.tabStopPixels();

@@ -120,6 +120,8 @@ PopupForm::PopupForm(Client &c, int number) : QWidget(nullptr), client(c)
     place(printbtn, 75, 6360, 1350, 375);
     Command1 = new QPushButton(QStringLiteral("Close"), this);
     place(Command1, 3810, 6360, 1350, 375);
+    // The marker's box reaches into Save / Print's: the marker stays readable above it.
+    Label3->raise();
 
     connect(Command2, &QPushButton::clicked, this, &PopupForm::Command2_Click);
     connect(Command1, &QPushButton::clicked, this, &PopupForm::Command1_Click);
