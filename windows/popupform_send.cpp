@@ -104,7 +104,7 @@ void PopupForm::qb_Click(int index)
 void PopupForm::qb_MouseMove(int index)
 {
     if (index >= 13 && index <= 24)
-        qb[index]->setToolTip(client.settings->qsendtext[index]);
+        qb[index]->setToolTip(textviews::plainToolTip(client.settings->qsendtext[index]));
 }
 
 bool PopupForm::temp_KeyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)

@@ -601,7 +601,8 @@ private slots:
         QVERIFY(w.isVisible());
         QCOMPARE(sentSince(lan, before), QStringList());
         w.qb_MouseMove(13);
-        QCOMPARE(w.qb[13]->toolTip(), QStringLiteral("On my way"));
+        QCOMPARE(w.qb[13]->toolTip(), textviews::plainToolTip(QStringLiteral("On my way")));
+        QVERIFY(w.qb[13]->toolTip().contains(QStringLiteral(">On my way<")));
 
         w.qb[24]->setEnabled(true);
         QTest::mouseClick(w.qb[24], Qt::LeftButton);
