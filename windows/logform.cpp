@@ -14,25 +14,19 @@
 
 namespace {
 
+using controls::place;
+
 // Draws each entry on one line, its line breaks as blanks and its TABs at the list's tab stop.
 class EntryDelegate : public QStyledItemDelegate {
 public:
     EntryDelegate(const LogForm &form, QObject *parent) : QStyledItemDelegate(parent), form(form) {}
-
-    static QString oneLine(QString text)
-    {
-        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        return text;
-    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         // The entry itself: the option's text has its line breaks made into line separators.
-        const QString text = oneLine(index.data(Qt::DisplayRole).toString());
+        const QString text = textviews::oneLine(index.data(Qt::DisplayRole).toString());
         opt.text.clear();
         const QWidget *w = opt.widget;
         QStyle *style = w ? w->style() : QApplication::style();
@@ -54,7 +48,7 @@ public:
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QFontMetrics fm(opt.font);
-        QString text = oneLine(index.data(Qt::DisplayRole).toString());
+        QString text = textviews::oneLine(index.data(Qt::DisplayRole).toString());
         // TABs as far as the next stop, roughly: enough room for the scroll range.
         const int width = fm.horizontalAdvance(text.replace(QLatin1Char('\t'), QLatin1Char(' '))) +
                           int(text.count(QLatin1Char(' '))) + form.tabStopPixels();
@@ -65,11 +59,6 @@ private:
     const LogForm &form;
 };
 
-void place(QWidget *w, int left, int top, int width, int height)
-{
-    w->setGeometry(FrmMain::twipsToPx(left), FrmMain::twipsToPx(top), FrmMain::twipsToPx(width),
-                   FrmMain::twipsToPx(height));
-}
 
 }  // namespace
 

@@ -15,6 +15,8 @@
 
 namespace {
 
+using controls::place;
+
 constexpr int Red = 255, Black = 0;
 
 QFont arial(double points, bool bold = false)
@@ -26,12 +28,6 @@ QFont arial(double points, bool bold = false)
     return f;
 }
 
-// Positions and sizes are given in twips.
-void place(QWidget *w, int left, int top, int width, int height)
-{
-    w->setGeometry(FrmMain::twipsToPx(left), FrmMain::twipsToPx(top), FrmMain::twipsToPx(width),
-                   FrmMain::twipsToPx(height));
-}
 
 }  // namespace
 

@@ -5,6 +5,14 @@
 
 namespace textviews {
 
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
 QString plainToolTip(const QString &text, int width)
 {
     if (text.isEmpty())
@@ -49,10 +57,7 @@ void ElidedLabel::changeEvent(QEvent *event)
 void ElidedLabel::elide()
 {
     // Line breaks would make a second line the label has no room for.
-    QString line = full_;
-    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString line = oneLine(full_);
     const int room = qMax(0, contentsRect().width() - 2 * margin() - 2);
     QLabel::setText(fontMetrics().elidedText(line, Qt::ElideRight, room));
 }

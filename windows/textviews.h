@@ -8,6 +8,9 @@
 
 namespace textviews {
 
+// The text on one line: each line break (CR LF, CR or LF) becomes one blank.
+QString oneLine(QString text);
+
 // A tooltip showing the text as plain text, broken into lines of at most `width` characters so
 // that a long text without blanks still fits on the screen.
 QString plainToolTip(const QString &text, int width = 80);
