@@ -91,5 +91,5 @@ protected:
 
 private:
     void cutAnswer();                     // the reply box cut to the longest message
-    void finishAnswered();                // given back (pooled), cleared and hidden
+    void giveBack();                      // back to the pool: marker, thread and Reply to All emptied
 };

@@ -61,11 +61,16 @@ void PopupForm::Command2_Click()
         hide();
         return;
     }
+    giveBack();
+    hide();
+}
+
+void PopupForm::giveBack()
+{
     Module1::ReleasePopup(client, punumber.toInt());
     Label3->clear();
     message->clear();
     Check1->setValue(0);
-    hide();
 }
 
 void PopupForm::fwd_Click()
@@ -77,12 +82,8 @@ void PopupForm::fwd_Click()
     m.fwdCaption = messagefrom->text().toUpper();
     for (int i = 1; i <= 12; ++i)
         m.qb[i]->setEnabled(false);
-    if (!isRecall()) {
-        Module1::ReleasePopup(client, punumber.toInt());
-        Label3->clear();
-        message->clear();
-        Check1->setValue(0);
-    }
+    if (!isRecall())
+        giveBack();
     hide();
     m.showFromTray();
 }
