@@ -124,11 +124,12 @@ void LogForm::Form_Load()
     lstMessages->viewport()->update();
 }
 
-void LogForm::changeEvent(QEvent *event)
+void LogForm::showEvent(QShowEvent *event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Form_Activate();
+    QWidget::showEvent(event);
+    // Each showing selects the newest entry. Coming back from another program (the editor that
+    // Copy / Print opened) keeps the entry the user chose.
+    Form_Activate();
 }
 
 void LogForm::Form_Activate()

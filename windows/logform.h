@@ -49,5 +49,5 @@ public:
     int tabStopPixels() const;
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 };

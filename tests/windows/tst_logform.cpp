@@ -95,7 +95,7 @@ private slots:
 
         o.m.addLog(Stamp + "first");
         o.m.addLog(Stamp + "Msg from BOB\t\r\nBOB> hi\r\n---");
-        o.log.Form_Activate();
+        o.log.show();
         QCOMPARE(o.log.lstMessages->currentRow(), 1);
         QCOMPARE(o.log.Text1->plainText(), QStringLiteral("03-04-26:01:05p\r\nMsg from BOB\t\r\nBOB> hi\r\n---\r\n"));
         o.m.addLog(Stamp + "later");
