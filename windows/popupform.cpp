@@ -281,6 +281,7 @@ void PopupForm::Label1_Click()
     const QString sender = messagefrom->text().toUpper();
     // Colours are character formats over the document's positions, never markup.
     QTextCursor c(message->document());
+    c.beginEditBlock();   // one layout pass for all the spans
     QTextCharFormat red;
     red.setForeground(controls::fromBgr(Red));
     c.select(QTextCursor::Document);
@@ -292,6 +293,7 @@ void PopupForm::Label1_Click()
         c.setPosition(to, QTextCursor::KeepAnchor);
         c.mergeCharFormat(black);
     }
+    c.endEditBlock();
     message->viewport()->update();
 }
 
