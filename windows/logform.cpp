@@ -3,6 +3,7 @@
 #include "common/datetimeformat.h"
 #include "core/client.h"
 #include "core/frmmain.h"
+#include "core/menuform.h"
 #include "core/logline.h"
 #include "windows/savedfile.h"
 
@@ -67,6 +68,8 @@ LogForm::LogForm(Client &c) : QWidget(nullptr), client(c)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Tavix Instant Messaging Log"));
+    if (client.menuform)
+        setWindowIcon(client.menuform->idleIcon);
     setFixedSize(FrmMain::twipsToPx(FormWidth), FrmMain::twipsToPx(FormHeight));
 
     lstMessages = new QListWidget(this);

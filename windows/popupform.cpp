@@ -5,6 +5,7 @@
 
 #include "core/client.h"
 #include "core/frmmain.h"
+#include "core/menuform.h"
 #include "core/module1.h"
 
 #include <QCloseEvent>
@@ -37,6 +38,8 @@ PopupForm::PopupForm(Client &c, int number) : QWidget(nullptr), client(c)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Tavix"));
+    if (client.menuform)
+        setWindowIcon(client.menuform->idleIcon);
     setFixedSize(FrmMain::twipsToPx(FormWidth), FrmMain::twipsToPx(FormHeight));
     setAutoFillBackground(true);
     QPalette pal = palette();
