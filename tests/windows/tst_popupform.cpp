@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(m.temprec, QStringLiteral("BOB> are you there?"));
         QCOMPARE(m.statustext->text(), QStringLiteral("Message sent to Bob"));
 
-        // Bob is shown the whole thread, his part last but one.
+        // Bob is shown the whole thread, Alice's answer last.
         dispatch(lan.segment, *lan.b);
         QCOMPARE(shownMessages(*lan.b), QStringList{"Alice|BOB> are you there?\nALICE> yes\nright here|"});
     }
