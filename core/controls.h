@@ -32,6 +32,14 @@ int addSorted(QListWidget *list, const QString &item);
 // A colour value in the 0xBBGGRR order of the stored files.
 QColor fromBgr(int bgr);
 
+// Places a child at a position and size given in twips (15 to a pixel at 96 dpi).
+template <typename W>
+W *place(W *w, int left, int top, int width, int height)
+{
+    w->setGeometry(left / 15, top / 15, width / 15, height / 15);
+    return w;
+}
+
 // Index of the first item equal to `text` ignoring letter case, or -1.
 int findNoCase(const QListWidget *list, const QString &text);
 

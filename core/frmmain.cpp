@@ -11,14 +11,7 @@
 #include <QVBoxLayout>
 
 namespace {
-// Places a child at a position and size given in twips.
-template <typename W>
-W *place(W *w, int left, int top, int width, int height)
-{
-    w->setGeometry(FrmMain::twipsToPx(left), FrmMain::twipsToPx(top), FrmMain::twipsToPx(width),
-                   FrmMain::twipsToPx(height));
-    return w;
-}
+using controls::place;
 
 // The pictures of the two caption buttons: a cross (exit) and a bar (minimise).
 QIcon captionIcon(bool cross)

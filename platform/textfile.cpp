@@ -100,6 +100,28 @@ bool writeAll(const QString &path, const QString &text, QString *error)
     return replaceWith(path, cp1252::encode(text), error);
 }
 
+bool createNew(const QString &path, const QString &text, QString *error, bool *exists)
+{
+    if (exists)
+        *exists = false;
+    QFile f(path);
+    // NewOnly creates the file exclusively: an existing file is never opened, so never replaced.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (exists)
+            *exists = QFile::exists(path);
+        setError(error, f.errorString());
+        return false;
+    }
+    const QByteArray bytes = cp1252::encode(text);
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        setError(error, f.errorString());
+        f.close();
+        f.remove();
+        return false;
+    }
+    return true;
+}
+
 bool appendLines(const QString &path, const QStringList &lines, QString *error)
 {
     QFile f(path);

@@ -27,6 +27,11 @@ bool writeLines(const QString &path, const QStringList &lines, QString *error = 
 // Writes the text as it stands (no line ends added), atomically as writeLines.
 bool writeAll(const QString &path, const QString &text, QString *error = nullptr);
 
+// Writes the text as it stands into a new file; false (and *error) when a file of that name
+// already exists or the file cannot be written, which then leaves nothing behind. *exists tells
+// the first case apart, so that a caller can pick another name.
+bool createNew(const QString &path, const QString &text, QString *error = nullptr, bool *exists = nullptr);
+
 // Appends each line followed by CR LF (the file is created when missing).
 bool appendLines(const QString &path, const QStringList &lines, QString *error = nullptr);
 

@@ -124,6 +124,24 @@ private slots:
         QCOMPARE(bytesOf(p), QByteArray("a\r\n\xFC\r\nc\r\n"));
     }
 
+    // A new file only: an existing one is left untouched and told apart from other failures.
+    void createNewNeverReplaces()
+    {
+        const QString p = path("new.txt");
+        QFile::remove(p);
+        bool exists = true;
+        QVERIFY(textfile::createNew(p, QStringLiteral("one\r\n\u00FC"), nullptr, &exists));
+        QVERIFY(!exists);
+        QCOMPARE(bytesOf(p), QByteArray("one\r\n\xFC"));
+        QString error;
+        QVERIFY(!textfile::createNew(p, QStringLiteral("two"), &error, &exists));
+        QVERIFY(exists);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(bytesOf(p), QByteArray("one\r\n\xFC"));
+        QVERIFY(!textfile::createNew(path("missing/new.txt"), QStringLiteral("x"), nullptr, &exists));
+        QVERIFY(!exists);
+    }
+
     void writeIntoMissingFolderFails_data()
     {
         QTest::addColumn<int>("op");

@@ -14,6 +14,11 @@
 //                         separated HEX) and selects it on the groups tab
 //   send HEX              types the text into the compose box and presses Send
 //   reply N HEX           answers what message window N shows (through the reply path)
+//   answer N HEX          types the answer into message window N and presses its Send; "ok" when
+//                         the window closed, "open" when it stayed open
+//   window N              message window N: shown 0|1, caption, sender, sent-to-all mark, the
+//                         thread exactly, the reply box, the black (own) spans "from-to,...";
+//                         each line HEX of UTF-8, then "end 7"
 //   timedsend HEX         as send; answers "ok T" with T the wall clock in ms just before the send
 //   shows                 the wall-clock ms of every message window shown so far, then "end N"
 //   dismiss               closes every message window (the close-all button)
@@ -34,6 +39,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <csignal>
 #include <iostream>
@@ -197,6 +204,22 @@ int main(int argc, char **argv)
                 m.cmdSend_Click();
                 p.response.clear();
                 out(m.replyFailed ? QStringLiteral("error reply failed") : QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("answer")) {
+                PopupForm &p = *client.popup[qBound(0, w.value(1).toInt(), 9)];
+                p.temp->setPlainText(unhex(w.value(2)));
+                p.Command2_Click();
+                out(p.isVisible() ? QStringLiteral("open") : QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("window")) {
+                PopupForm &p = *client.popup[qBound(0, w.value(1).toInt(), 9)];
+                QStringList black;
+                for (QTextBlock b = p.message->document()->begin(); b.isValid(); b = b.next())
+                    for (auto it = b.begin(); !it.atEnd(); ++it) {
+                        const QTextFragment f = it.fragment();
+                        if (f.charFormat().foreground().color() == QColor(Qt::black))
+                            black << QStringLiteral("%1-%2").arg(f.position()).arg(f.position() + f.length());
+                    }
+                dump({p.isVisible() ? QStringLiteral("1") : QStringLiteral("0"), p.windowTitle(), p.messagefrom->text(),
+                      p.Label3->text(), p.message->plainText(), p.answerText(), black.join(QLatin1Char(','))});
             } else if (cmd == QLatin1String("log")) {
                 dump(client.log->entries());
             } else if (cmd == QLatin1String("popups")) {

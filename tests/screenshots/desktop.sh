@@ -1,0 +1,99 @@
+# Shared by the screenshot scripts (sourced, never run): a desktop under Xvfb with a window
+# manager, two network namespaces joined by one link (nothing touches the machine's own network),
+# and the client installed in a folder of its own with a settings file. Needs root.
+#
+# The caller sets `top` (the source tree) and `display` (":N"; TAVIX_SCREEN_DISPLAY overrides it),
+# then calls, in this order:
+#   desktop_prepare OUTPUT PACKAGE...   checks the build and root, installs what is missing, makes
+#                                       the namespaces $ns_a (10.78.0.1) and $ns_b (10.78.0.2)
+#   desktop_start WIDTHxHEIGHT          Xvfb and openbox on $display (exported as DISPLAY)
+#   desktop_client                      installs and starts tavixim as ALICE in $ns_a
+#   datagrams TEXT...                   sends each text from $ns_b to every client's port 4111
+# Everything started is ended, and the namespaces removed, when the script exits.
+
+desktop_prepare() {
+    out=$1
+    shift
+    bin=$top/build/bin
+    peer=$top/build/tests/tavix_netpeer
+    [ -x "$bin/tavixim" ] && [ -x "$peer" ] || { echo "build first: ./dev build" >&2; exit 2; }
+    [ "$(id -u)" -eq 0 ] || { echo "needs root (network namespaces)" >&2; exit 2; }
+    display=${TAVIX_SCREEN_DISPLAY:-$display}
+
+    local need=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
+    done
+    if [ ${#need[@]} -gt 0 ]; then
+        apt-get update >/dev/null
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
+    fi
+
+    mkdir -p "$out"
+    work=$(mktemp -d)
+    ns_a=tvxshot-$$-a ns_b=tvxshot-$$-b
+    pids=()
+    trap desktop_cleanup EXIT
+
+    local ns dev
+    ip netns add "$ns_a"
+    ip netns add "$ns_b"
+    ip -n "$ns_a" link add veth0 type veth peer name veth1 netns "$ns_b"
+    ip -n "$ns_a" addr add 10.78.0.1/24 dev veth0
+    ip -n "$ns_b" addr add 10.78.0.2/24 dev veth1
+    for ns in "$ns_a" "$ns_b"; do
+        dev=$([ "$ns" = "$ns_a" ] && echo veth0 || echo veth1)
+        ip -n "$ns" link set lo up
+        ip -n "$ns" link set "$dev" up
+        ip -n "$ns" route add default dev "$dev"
+    done
+}
+
+desktop_cleanup() {
+    local p
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+    ip netns del "$ns_a" 2>/dev/null || true
+    ip netns del "$ns_b" 2>/dev/null || true
+    rm -rf "$work"
+}
+
+desktop_start() {
+    Xvfb "$display" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+    for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+    export DISPLAY=$display
+    xsetroot -solid '#3a6ea5' 2>/dev/null || true
+    openbox >/dev/null 2>&1 & pids+=($!)
+}
+
+desktop_client() {
+    app=$work/app
+    mkdir -p "$app/logs" "$work/home"
+    cp -a "$bin"/. "$app"/
+    key() { printf '[%-20s]=%s\r\n' "$1" "$2"; }
+    {
+        printf 'Tavix Instant Messaging v1.5.3\r\nSettings file\r\n'
+        key "MY NAME" "ALICE"; key LISTENINGPORT 4111; key SENDINGPORT 4112; key PLAYSOUND 0
+        key REPLYTOALL 0; key SHOWOWN 0; key AUTORESPONSEMSG "I'm away from my desk"
+        key AUTORESPONSEMSG1 "I'm out of the office"; key AUTORESPONSEMSG2 "I'm in a meeting"
+        key AUTORESPONSEMSG3 ""; key AUTORESPONSEFORWARD 1; key AUTORESPONSEALLOW 1; key SHOWMEINLIST 1
+        key STARTWITHWINDOWS 0; key MINIMIZEONSTART 0; key KEEPINFRONT 0; key MESSAGEFONTSIZE 10
+        key USERLISTFONT 0; key STARTCLEARUSERCACHE 0; key RESETPORTS 0; key ENTERSEND 1
+        key HIDEENTERSENDTIP 0; key WAVEFILE ""; key WINPOSX 1500; key WINPOSY 1200; key AUTOCHECKUSERS 0
+        printf 'End\r\n'
+    } > "$app/settings.txt"
+    printf '[PC2\\BOB]=BOB\r\n[PC3\\CAROL]=CAROL\r\n' > "$app/users.txt"
+    ip netns exec "$ns_a" env DISPLAY="$display" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+        XDG_RUNTIME_DIR="$work/home" COMPUTERNAME=PC1 USERNAME=alice "$app/tavixim" >"$work/tavixim.log" 2>&1 &
+    pids+=($!)
+}
+
+# Text in Windows-1252, as hex.
+hex() { printf '%s' "$1" | iconv -f UTF-8 -t WINDOWS-1252 | od -An -tx1 | tr -d ' \n'; }
+
+datagrams() {
+    local d
+    { echo "new s"; echo "bind s 4112"
+      for d in "$@"; do echo "send s 255.255.255.255 4111 $(hex "$d")"; done
+      echo "quit"; } | ip netns exec "$ns_b" "$peer" >/dev/null
+}

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Screenshots of the client's message windows and log window as a user sees them: under Xvfb with
+# a window manager (openbox), tavixim runs in a private network namespace, a second namespace
+# sends it a thread, a message to all and a message from a user with a very long name, and the
+# windows are saved as PNG files. Needs root (namespaces); installs what it needs.
+#
+#   tests/screenshots/take_msgwin.sh [OUTPUT_FOLDER]      (default: build/screenshots)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+display=:$((110 + $$ % 10))
+. "$top/tests/screenshots/desktop.sh"
+# fonts-liberation2: Liberation Sans has Arial's metrics, which the windows' layout is made for.
+desktop_prepare "${1:-$top/build/screenshots}" xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool \
+    fonts-liberation2
+desktop_start 1280x960
+sleep 1
+desktop_client
+for _ in $(seq 200); do xdotool search --onlyvisible --name '^Tavix - ' >/dev/null 2>&1 && break; sleep 0.1; done
+sleep 1
+
+# The newest window whose title matches, moved to a place of its own.
+window() {
+    local id=""
+    for _ in $(seq 200); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1) && [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -n "$id" ] || { echo "no window '$1'" >&2; cat "$work/tavixim.log" >&2; exit 1; }
+    xdotool windowmove "$id" "$2" "$3"
+    sleep 0.5
+    echo "$id"
+}
+shot() { import -display "$display" -window "$1" -frame "$out/$2.png"; }
+
+long=$(printf 'Maximilian%.0s' $(seq 30))
+datagrams '**-[PC2\BOB]=BOB' '**-[PC3\CAROL]=CAROL' "**-[PC4\\MAX]=$long"
+sleep 1
+
+# A thread: Bob asked, Alice answered, Bob wrote again. Alice starts typing her answer.
+datagrams $'[PC2\\BOB][PC1\\ALICE]BOB> Lunch at noon?\r\nALICE> Good idea. Where shall we go?\r\nBOB> The caf\xc3\xa9 on the corner has a new menu. <b>Soup</b> & salad for 5 \xe2\x82\xac.'
+thread=$(window '^Bob Msg' 40 40)
+xdotool type --window "$thread" --delay 5 "Sounds good, see you there."
+sleep 0.5
+shot "$thread" message-window-thread
+
+# A message to all: "(Sent to ALL)" and "Reply to All".
+datagrams $'[PC3\\CAROL][ALL]CAROL> Cake in the kitchen on the second floor!'
+toall=$(window '^Carol Msg' 440 40)
+shot "$toall" message-window-to-all
+
+# A sender with a very long name: the window keeps its size, the name is cut short.
+datagrams $'[PC4\\MAX][PC1\\ALICE]'"${long^^}"$'> Hello from a very long name.'
+longwin=$(window '^Maximilian' 840 40)
+shot "$longwin" message-window-long-name
+
+# The log window, from the main window's Tools menu.
+main=$(xdotool search --onlyvisible --name '^Tavix - ' | head -1)
+xdotool windowmove "$main" 40 560
+sleep 0.5
+xdotool mousemove --window "$main" 342 33 click 1
+sleep 0.5
+xdotool key Down Down Down Down Down Return
+logwin=$(window '^Tavix Instant Messaging Log$' 640 560)
+xdotool mousemove --window "$logwin" 100 22 click 1   # the entry of Bob's thread
+sleep 0.5
+shot "$logwin" log-window
+
+import -display "$display" -window root "$out/msgwin-desktop.png"
+echo "screenshots in $out:"
+ls -1 "$out"

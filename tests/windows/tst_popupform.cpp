@@ -1,0 +1,701 @@
+// The message windows: Alice is shown messages from Bob on an in-memory segment where Bob, Carol,
+// Dave and Eve run clients of their own, and answers, forwards, saves and closes them.
+#include "sendpeers.h"
+
+#include "core/menuform.h"
+#include "platform/textfile.h"
+#include "windows/settingsform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QtTest>
+
+using namespace sendpeers;
+
+namespace {
+
+const QString FromBob = QStringLiteral("[PC2\\BOB][PC1\\ALICE]");
+const QString BobToAll = QStringLiteral("[PC2\\BOB][ALL]");
+const QString AliceToBob = QStringLiteral("[PC1\\ALICE][PC2\\BOB]");
+
+// Alice's client dispatches a datagram as if it had just arrived; gives the window showing it.
+PopupForm &show(Lan &lan, const QString &datagram)
+{
+    lan.a->receive(datagram);
+    lan.a->dispatchAll();
+    const QString body = datagram.mid(datagram.indexOf(']', datagram.indexOf(']') + 1) + 1);
+    for (const auto &w : lan.a->client->popup)
+        if (w->isVisible() && w->message->plainText() == body)
+            return *w;
+    qWarning("no window shows %s", qPrintable(body));
+    return *lan.a->client->popup[0];
+}
+
+QStringList sentSince(const Lan &lan, int from)
+{
+    QStringList out;
+    for (int i = from; i < lan.segment.sent.size(); ++i)
+        out << lan.segment.sent[i].text;
+    return out;
+}
+
+bool trayShowsOpenWindows(const TestClient &t)
+{
+    const MenuForm &tray = *t.client->menuform;
+    return tray.tray && tray.tray->icon().cacheKey() == tray.popupsIcon.cacheKey();
+}
+
+// Alice's pool as seen from outside: the free count and the tray menu's close-all item.
+void verifyAllFree(const TestClient &t)
+{
+    QCOMPARE(t.client->frmMain->pucount, QStringLiteral("10"));
+    QVERIFY(!t.client->menuform->closeall[0]->isEnabled());
+    QVERIFY(!trayShowsOpenWindows(t));
+}
+
+// Fills the recall window as the history window does.
+PopupForm &recall(Lan &lan, const QString &thread, bool toAll = false)
+{
+    PopupForm &w = *lan.a->client->popuplast;
+    w.messagefrom->setText(QStringLiteral("Bob"));
+    w.message->setPlainText(thread);
+    w.setWindowTitle(QStringLiteral("Bob Msg 01:05 pm"));
+    w.Label3->setText(toAll ? QStringLiteral("(Sent to ALL)") : QString());
+    w.temp->setPlainText(QString());
+    w.Label1_Click();
+    w.show();
+    return w;
+}
+
+QString savedFolder(const TestClient &t)
+{
+    return t.path(QStringLiteral("profile/My Documents/tavixmessages"));
+}
+
+}  // namespace
+
+class TestPopupForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("QTextCursor|no window shows"))); }
+
+    // ---- the reply text and its shortened quote
+
+    void replyText_data()
+    {
+        QTest::addColumn<QString>("thread");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("length");
+        QString numbered;
+        for (int i = 0; numbered.size() < 1000; ++i)
+            numbered += QString::number(i % 10);
+        const QString a10(10, QLatin1Char('a')), a970(970, QLatin1Char('a'));
+        QTest::newRow("fits: quoted whole") << "BOB> hi" << "yes" << "BOB> hi\r\nALICE> yes" << 19;
+        // room = 970 - (3 + 5 + 10 + 9) = 943
+        QTest::newRow("1000-char thread") << numbered << a10
+                                          << "ALICE/BOB> ... " + numbered.right(943) + "\r\nALICE> " + a10 << 977;
+        QTest::newRow("thread of exactly room") << numbered.left(943) << a10 << numbered.left(943) + "\r\nALICE> " + a10
+                                                << 943 + 19;
+        QTest::newRow("one over room") << numbered.left(944) << a10
+                                       << "ALICE/BOB> ... " + numbered.mid(1, 943) + "\r\nALICE> " + a10 << 977;
+        // room = 970 - (3 + 5 + 970 + 9) = -17: the quote keeps the last 17 characters
+        QTest::newRow("970-char answer") << numbered << a970
+                                         << "ALICE/BOB> ... " + numbered.right(17) + "\r\nALICE> " + a970
+                                         << 15 + 17 + 2 + 7 + 970;
+        QTest::newRow("negative room, short thread kept whole")
+            << "BOB> hi" << a970 << "ALICE/BOB> ... BOB> hi\r\nALICE> " + a970 << 15 + 7 + 2 + 7 + 970;
+        QTest::newRow("empty answer") << "BOB> hi" << "" << "BOB> hi\r\nALICE> " << 16;
+    }
+    void replyText()
+    {
+        QFETCH(QString, thread);
+        QFETCH(QString, answer);
+        QFETCH(QString, expected);
+        QFETCH(int, length);
+        const QString text = PopupForm::replyText(thread, QStringLiteral("BOB"), QStringLiteral("ALICE"), answer);
+        QCOMPARE(text, expected);
+        QCOMPARE(text.size(), length);
+    }
+
+    // ---- Send
+
+    void sendAnswersAndGivesTheWindowBack()
+    {
+        Lan lan;
+        FrmMain &m = lan.m();
+        PopupForm &w = show(lan, FromBob + "BOB> are you there?");
+        QCOMPARE(w.punumber, QStringLiteral("0"));
+        QVERIFY(w.isVisible());
+        QVERIFY(trayShowsOpenWindows(*lan.a));
+        QVERIFY(!w.Command2->isEnabled());
+        w.temp->setPlainText(QStringLiteral("yes\nright here"));
+        QVERIFY(w.Command2->isEnabled());
+        const int before = int(lan.segment.sent.size());
+
+        QTest::mouseClick(w.Command2, Qt::LeftButton);
+
+        QCOMPARE(sentSince(lan, before), QStringList{AliceToBob + "BOB> are you there?\r\nALICE> yes\r\nright here"});
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.message->plainText(), QString());
+        QCOMPARE(w.response, QString());
+        QCOMPARE(w.temp->toPlainText(), QStringLiteral("yes\nright here"));   // emptied by the next fill
+        verifyAllFree(*lan.a);
+        QCOMPARE(m.tempreply, QStringLiteral("yes\r\nright here"));
+        QCOMPARE(m.temprec, QStringLiteral("BOB> are you there?"));
+        QCOMPARE(m.statustext->text(), QStringLiteral("Message sent to Bob"));
+
+        // Bob is shown the whole thread, Alice's answer last.
+        dispatch(lan.segment, *lan.b);
+        QCOMPARE(shownMessages(*lan.b), QStringList{"Alice|BOB> are you there?\nALICE> yes\nright here|"});
+    }
+
+    // A thread of 1000 characters and an answer of 1000: the answer is cut to 970 in the box, the
+    // thread shortened to the last characters that fit.
+    void sendLongThreadAndAnswer()
+    {
+        Lan lan;
+        QString thread = QStringLiteral("BOB> ");
+        while (thread.size() < 1000)
+            thread += QString::number(thread.size() % 10);
+        PopupForm &w = show(lan, FromBob + thread);
+        const QString answer = QString(990, QLatin1Char('a')) + QString(10, QLatin1Char('b'));
+        w.temp->setPlainText(answer);
+        QCOMPARE(w.Label1->text(), QStringLiteral("Message length exceeded"));
+        const int before = int(lan.segment.sent.size());
+
+        w.Command2_Click();
+
+        QCOMPARE(w.temp->toPlainText(), answer.left(970));
+        QCOMPARE(w.Label1->text(), QStringLiteral("Response"));
+        // room = 970 - (3 + 5 + 970 + 9) = -17
+        QCOMPARE(sentSince(lan, before),
+                 QStringList{AliceToBob + "ALICE/Bob> ... " + thread.right(17) + "\r\nALICE> " + answer.left(970)});
+    }
+
+    // "Reply to All" shows only for a message to all; ticked, the answer goes to all.
+    void replyToAll_data()
+    {
+        QTest::addColumn<bool>("toAll");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("to all, ticked") << true << true << "[ALL]" << "Message sent to All";
+        QTest::newRow("to all, not ticked") << true << false << "[PC2\\BOB]" << "Message sent to Bob";
+        QTest::newRow("to Alice alone, ticked") << false << true << "[PC2\\BOB]" << "Message sent to Bob";
+    }
+    void replyToAll()
+    {
+        QFETCH(bool, toAll);
+        QFETCH(bool, ticked);
+        QFETCH(QString, target);
+        QFETCH(QString, status);
+        Lan lan;
+        lan.a->client->settings->replytoall->setValue(ticked ? 1 : 0);
+        PopupForm &w = show(lan, (toAll ? BobToAll : FromBob) + "BOB> lunch?");
+        QCOMPARE(w.Label3->text(), toAll ? QStringLiteral("(Sent to ALL)") : QString());
+        QCOMPARE(w.Check1->isVisibleTo(&w), toAll);
+        QCOMPARE(w.Check1->value(), ticked ? 1 : 0);
+        w.temp->setPlainText(QStringLiteral("sure"));
+        const int before = int(lan.segment.sent.size());
+
+        w.Command2_Click();
+
+        QCOMPARE(sentSince(lan, before), QStringList{"[PC1\\ALICE]" + target + "BOB> lunch?\r\nALICE> sure"});
+        QCOMPARE(lan.m().statustext->text(), status);
+        QCOMPARE(w.Check1->value(), 0);
+        QCOMPARE(w.Label3->text(), QString());
+    }
+
+    // A reply that did not go out keeps the window open with its answer; sent later, it closes.
+    void unsentReplyKeepsTheWindow_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("unknown recipient") << "unknown" << "User: Bob could not be found";
+        QTest::newRow("no network") << "offline" << "No Network Connection.";
+    }
+    void unsentReplyKeepsTheWindow()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, box);
+        Lan lan;
+        FrmMain &m = lan.m();
+        PopupForm &w = show(lan, FromBob + "BOB> ping");
+        const QStringList users = m.userlist;
+        if (fault == QLatin1String("unknown"))
+            m.userlist.removeIf([](const QString &e) { return e.startsWith(QLatin1String("[PC2\\BOB]")); });
+        else
+            lan.failSending(fault);
+        w.temp->setPlainText(QStringLiteral("pong"));
+        const int before = int(lan.segment.sent.size());
+
+        w.Command2_Click();
+
+        QCOMPARE(lan.a->dialogs->texts(), QStringList{box});
+        QCOMPARE(sentSince(lan, before), QStringList());
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.message->plainText(), QStringLiteral("BOB> ping"));
+        QCOMPARE(w.temp->toPlainText(), QStringLiteral("pong"));
+        QCOMPARE(w.response, QString());
+        QCOMPARE(m.pucount, QStringLiteral("9"));
+        QVERIFY(trayShowsOpenWindows(*lan.a));
+
+        // Once the recipient is back, the same window sends and closes.
+        m.userlist = users;
+        lan.segment.setOffline(Alice.host, false);
+        w.Command2_Click();
+        QCOMPARE(sentSince(lan, before), QStringList{AliceToBob + "BOB> ping\r\nALICE> pong"});
+        QVERIFY(!w.isVisible());
+        verifyAllFree(*lan.a);
+    }
+
+    // ---- Close
+
+    void closeWays_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Close button") << "button";
+        QTest::newRow("window manager's close box") << "closebox";
+        QTest::newRow("Escape") << "escape";
+    }
+    void closeWays()
+    {
+        QFETCH(QString, how);
+        Lan lan;
+        PopupForm &w = show(lan, BobToAll + "BOB> hello all");
+        w.temp->setPlainText(QStringLiteral("draft"));
+        const QString caption = w.windowTitle();
+        QVERIFY(caption.startsWith(QLatin1String("Bob Msg ")));
+
+        if (how == QLatin1String("button"))
+            QTest::mouseClick(w.Command1, Qt::LeftButton);
+        else if (how == QLatin1String("closebox"))
+            QVERIFY(w.close());
+        else
+            QTest::keyClick(w.temp, Qt::Key_Escape);
+
+        QVERIFY(!w.isVisible());
+        verifyAllFree(*lan.a);
+        QCOMPARE(w.message->plainText(), QString());
+        QCOMPARE(w.Label3->text(), QString());
+        QCOMPARE(w.response, QString());
+        // The reply box and the caption stay until the next fill.
+        QCOMPARE(w.temp->toPlainText(), QStringLiteral("draft"));
+        QCOMPARE(w.windowTitle(), caption);
+
+        // The window is taken again for the next message.
+        PopupForm &next = show(lan, FromBob + "BOB> again");
+        QCOMPARE(&next, &w);
+        QCOMPARE(w.temp->toPlainText(), QString());
+    }
+
+    // Eleven messages while all ten windows stay open: the eleventh replaces what the window
+    // opened first shows.
+    void elevenMessages()
+    {
+        Lan lan;
+        FrmMain &m = lan.m();
+        for (int i = 1; i <= 11; ++i) {
+            lan.a->clock->advance(1000);
+            show(lan, FromBob + "BOB> message " + QString::number(i));
+        }
+        QStringList shown;
+        for (const auto &w : lan.a->client->popup) {
+            QVERIFY(w->isVisible());
+            shown << w->message->plainText();
+        }
+        QCOMPARE(shown.first(), QStringLiteral("BOB> message 11"));
+        QCOMPARE(shown.last(), QStringLiteral("BOB> message 10"));
+        QCOMPARE(m.pucount, QStringLiteral("0"));
+        // Closing them one by one frees the pool and the tray icon goes idle.
+        for (const auto &w : lan.a->client->popup)
+            w->Command1_Click();
+        verifyAllFree(*lan.a);
+        QCOMPARE(m.wins, QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    }
+
+    // ---- Forward
+
+    void forwardHandsTheThreadToTheMainWindow()
+    {
+        Lan lan;
+        FrmMain &m = lan.m();
+        for (int i = 1; i <= 12; ++i)
+            m.qb[i]->setEnabled(true);
+        QString thread = QStringLiteral("BOB> ");
+        while (thread.size() < 1000)
+            thread += QLatin1Char('t');
+        PopupForm &w = show(lan, FromBob + thread);
+        w.temp->setPlainText(QString(1000, QLatin1Char('a')));
+        m.setAway(1);
+        m.hide();
+        m.minimized = QStringLiteral("yes");
+
+        QTest::mouseClick(w.fwd, Qt::LeftButton);
+
+        const QString forwarded = "Begin forwarded message:\r\n" + thread + "\r\nALICE> I'm forwarding this to you.";
+        QCOMPARE(m.composeText(), forwarded);
+        QCOMPARE(w.temp->toPlainText().size(), 970);
+        QCOMPARE(m.fwd, 1);
+        QCOMPARE(m.fwdCaption, QStringLiteral("BOB"));
+        for (int i = 1; i <= 12; ++i)
+            QVERIFY(!m.qb[i]->isEnabled());
+        QCOMPARE(m.away, 0);
+        QCOMPARE(w.response, QString());
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.message->plainText(), QString());
+        verifyAllFree(*lan.a);
+        QVERIFY(m.isVisible());
+        QCOMPARE(m.minimized, QStringLiteral("no"));
+
+        // The main window sends it on as a forward from Bob, cut to 970 characters.
+        lan.select({QStringLiteral("Carol")});
+        const int before = int(lan.segment.sent.size());
+        m.sendbtn_Click();
+        QCOMPARE(sentSince(lan, before), QStringList{"[PC2\\BOB][PC3\\CAROL]BOB> " + forwarded.left(970)});
+        QCOMPARE(m.fwd, 0);
+    }
+
+    // ---- the recall window
+
+    void recallWindowKeepsItsMessage()
+    {
+        Lan lan;
+        FrmMain &m = lan.m();
+        const QStringList pool = m.popups + m.wins;
+        PopupForm &w = recall(lan, QStringLiteral("BOB> old news"), true);
+        QCOMPARE(w.punumber, QStringLiteral("10"));
+        QCOMPARE(w.Label3->geometry().topLeft(), QPoint(10, 266));
+
+        w.Command1_Click();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.message->plainText(), QStringLiteral("BOB> old news"));
+        QCOMPARE(w.Label3->text(), QStringLiteral("(Sent to ALL)"));
+        QCOMPARE(m.popups + m.wins, pool);
+
+        w.show();
+        w.fwd_Click();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.message->plainText(), QStringLiteral("BOB> old news"));
+        QCOMPARE(w.Label3->text(), QStringLiteral("(Sent to ALL)"));
+        QCOMPARE(m.fwd, 1);
+        m.Command3_Click();
+
+        w.show();
+        w.Check1->setValue(1);
+        w.temp->setPlainText(QStringLiteral("noted"));
+        const int before = int(lan.segment.sent.size());
+        w.Command2_Click();
+        QCOMPARE(sentSince(lan, before), QStringList{"[PC1\\ALICE][ALL]BOB> old news\r\nALICE> noted"});
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.message->plainText(), QStringLiteral("BOB> old news"));
+        QCOMPARE(w.Check1->value(), 1);
+        QCOMPARE(w.Label3->text(), QString());
+        QCOMPARE(w.response, QString());
+        QCOMPARE(m.popups + m.wins, pool);
+    }
+
+    // ---- colouring
+
+    void ownSpans_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("spans");   // "from-to" pairs
+        QTest::newRow("own line, then the sender's") << "ALICE> hi\nBOB> hello" << "ALICE" << "BOB" << "0-10";
+        QTest::newRow("sender first") << "BOB> a\nALICE> b\nBOB> c" << "ALICE" << "BOB" << "7-16";
+        QTest::newRow("own part last stays red") << "BOB> a\nALICE> b" << "ALICE" << "BOB" << "";
+        QTest::newRow("letter case ignored") << "alice> hi\nBob> yo" << "ALICE" << "BOB" << "0-10";
+        QTest::newRow("own name inside words") << "BOB> malice\nBOB> x" << "ALICE" << "BOB" << "6-12";
+        QTest::newRow("several own parts before one reply")
+            << "ALICE> a\nALICE> b\nBOB> c" << "ALICE" << "BOB" << "0-18";
+        QTest::newRow("empty own name") << "BOB> a\nBOB> b" << "" << "BOB" << "";
+        QTest::newRow("empty sender") << "ALICE> a" << "ALICE" << "" << "";
+        QTest::newRow("own name holds the sender's") << "BOBBY> a\nBOB> b" << "BOBBY" << "BOB" << "";
+    }
+    void ownSpans()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, own);
+        QFETCH(QString, sender);
+        QFETCH(QString, spans);
+        QStringList got;
+        for (const auto &[from, to] : PopupForm::ownSpans(text, own, sender))
+            got << QStringLiteral("%1-%2").arg(from).arg(to);
+        QCOMPARE(got.join(QLatin1Char(',')), spans);
+    }
+
+    // The colours are character formats of the shown thread; the text itself stays as received.
+    void threadColours()
+    {
+        Lan lan;
+        PopupForm &w = show(lan, FromBob + "ALICE> hi\r\nBOB> <b>hello</b>");
+        QCOMPARE(w.message->plainText(), QStringLiteral("ALICE> hi\r\nBOB> <b>hello</b>"));
+        QCOMPARE(w.message->toPlainText(), QStringLiteral("ALICE> hi\nBOB> <b>hello</b>"));
+        const auto colourAt = [&](int pos) {
+            QTextCursor c(w.message->document());
+            c.setPosition(pos);
+            c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+            return c.charFormat().foreground().color();
+        };
+        for (int pos : {0, 5, 8})
+            QCOMPARE(colourAt(pos), QColor(Qt::black));
+        for (int pos : {10, 14, 17, 25})
+            QCOMPARE(colourAt(pos), QColor(Qt::red));
+
+        // An empty own name: all red, and the colouring ends.
+        lan.m().friendlyname->setText(QString());
+        w.Label1_Click();
+        QCOMPARE(colourAt(0), QColor(Qt::red));
+    }
+
+    // A large thread full of own parts colours at once (one search for the sender per run).
+    void colouringLargeThread()
+    {
+        QString text;
+        while (text.size() < 60000)
+            text += QStringLiteral("ALICE ");
+        text += QStringLiteral("BOB> end");
+        const auto spans = PopupForm::ownSpans(text, QStringLiteral("ALICE"), QStringLiteral("BOB"));
+        QCOMPARE(spans.size(), 1);
+        QCOMPARE(spans.first().second, int(text.size()) - 8);
+    }
+
+    // ---- Save / Print
+
+    void saveWritesTheMessageFile_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("with an answer") << "see you\nat noon" << 22;
+        QTest::newRow("empty reply box") << "" << 20;
+    }
+    void saveWritesTheMessageFile()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, lines);
+        Lan lan;
+        PopupForm &w = show(lan, FromBob + "BOB> lunch?\r\nALICE> where?\r\nBOB> usual place");
+        w.temp->setPlainText(answer);
+
+        w.printbtn_Click();
+
+        const QString path = savedFolder(*lan.a) + "/tavix-260304130512-bob.txt";
+        QCOMPARE(lan.a->shell->calls, QStringList{"file:" + path});
+        QStringList expected{"",
+                             "Tavix Instant Messaging",
+                             "",
+                             QString(60, '-'),
+                             "To       : Alice",
+                             "From     : Bob",
+                             "Date     : Wed Mar 4, 2026",
+                             "Time     : 01:05 pm",
+                             QString(60, '-'),
+                             "",
+                             "Message:",
+                             "BOB> lunch?\r\nALICE> where?\r\nBOB> usual place",
+                             ""};
+        if (!answer.isEmpty())
+            expected << "Response (not sent):" << "see you\r\nat noon";
+        expected << "" << QString(60, '-') << "" << "" << "Saved to:" << path << "";
+        QCOMPARE(expected.size(), lines);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), (expected.join("\r\n") + "\r\n").toLatin1());
+        // The window is left as it was.
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.temp->toPlainText(), answer);
+        QCOMPARE(lan.a->dialogs->shown.size(), 0);
+    }
+
+    // A second save in the same second writes a file of its own; a name cannot lead elsewhere.
+    void saveNeverReplacesAndStaysInTheFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain") << "Bob" << "bob";
+        QTest::newRow("climbing out") << "../../x" << ".._.._x";
+        QTest::newRow("backslashes and controls") << "a\\b\tc" << "a_b_c";
+        QTest::newRow("long name") << QString(300, 'N') << QString(64, 'n');
+    }
+    void saveNeverReplacesAndStaysInTheFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        Lan lan;
+        PopupForm &w = show(lan, FromBob + "BOB> one");
+        w.messagefrom->setText(name);
+        w.printbtn_Click();
+        w.message->setPlainText(QStringLiteral("BOB> two"));
+        w.printbtn_Click();
+        w.printbtn_Click();
+
+        const QString base = savedFolder(*lan.a) + "/tavix-260304130512-" + file;
+        QCOMPARE(lan.a->shell->calls,
+                 QStringList({"file:" + base + ".txt", "file:" + base + "-2.txt", "file:" + base + "-3.txt"}));
+        QVERIFY(platform::textfile::readAll(base + ".txt")->contains("BOB> one"));
+        QVERIFY(platform::textfile::readAll(base + "-2.txt")->contains("BOB> two"));
+        QCOMPARE(QDir(savedFolder(*lan.a)).entryList(QDir::Files).size(), 3);
+        QCOMPARE(QDir(lan.a->path("profile")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"My Documents"});
+    }
+
+    // Any failure shows "Cannot create file" under the modal guard: a datagram that arrives
+    // meanwhile waits and is shown after OK.
+    void saveFailureUnderTheGuard_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("folder cannot be made") << "folder";
+        QTest::newRow("editor does not start") << "editor";
+    }
+    void saveFailureUnderTheGuard()
+    {
+        QFETCH(QString, fault);
+        Lan lan;
+        FrmMain &m = lan.m();
+        PopupForm &w = show(lan, FromBob + "BOB> keep this");
+        if (fault == QLatin1String("folder"))
+            QVERIFY(platform::textfile::writeAll(lan.a->path("profile/My Documents"), "in the way"));
+        else
+            lan.a->shell->result = false;
+        bool guarded = false;
+        platform::ScriptedDialogs::Reply r;
+        r.onOpen = [&] {
+            guarded = m.boxopen == 1;
+            lan.b->main().send(QStringLiteral("[PC2\\BOB][PC1\\ALICE]BOB> meanwhile"));
+        };
+        r.until = [&] { return m.cue.size() == 1; };
+        lan.a->dialogs->push(r);
+
+        w.printbtn_Click();
+
+        QCOMPARE(lan.a->dialogs->texts(), QStringList{"Cannot create file"});
+        QCOMPARE(lan.a->dialogs->shown.first().title, QStringLiteral("Tavix Instant Messaging"));
+        QVERIFY(guarded);
+        QCOMPARE(m.boxopen, 0);
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.message->plainText(), QStringLiteral("BOB> keep this"));
+        QTRY_COMPARE_WITH_TIMEOUT(m.pucount, QStringLiteral("8"), 10000);
+    }
+
+    // ---- quick replies and the send keys
+
+    void quickReplies()
+    {
+        Lan lan;
+        SettingsForm &s = *lan.a->client->settings;
+        s.qsendtext[13] = QStringLiteral("On my way");
+        s.qsendi[13] = 0;
+        s.qsendtext[24] = QStringLiteral("Yes");
+        s.qsendi[24] = 1;
+        PopupForm &w = show(lan, FromBob + "BOB> coming?");
+        const int before = int(lan.segment.sent.size());
+
+        w.qb_Click(13);
+        QCOMPARE(w.temp->toPlainText(), QStringLiteral("On my way"));
+        QVERIFY(w.isVisible());
+        QCOMPARE(sentSince(lan, before), QStringList());
+        w.qb_MouseMove(13);
+        QCOMPARE(w.qb[13]->toolTip(), textviews::plainToolTip(QStringLiteral("On my way")));
+        QVERIFY(w.qb[13]->toolTip().contains(QStringLiteral(">On my way<")));
+
+        w.qb[24]->setEnabled(true);
+        QTest::mouseClick(w.qb[24], Qt::LeftButton);
+        QCOMPARE(sentSince(lan, before), QStringList{AliceToBob + "BOB> coming?\r\nALICE> Yes"});
+        QVERIFY(!w.isVisible());
+    }
+
+    void quickButtonsAtTheirPlaces()
+    {
+        Lan lan;
+        const PopupForm &w = *lan.a->client->popup[0];
+        QCOMPARE(w.size(), QSize(349, 457));
+        QCOMPARE(w.qb[13]->geometry(), QRect(5, 290, 111, 29));
+        QCOMPARE(w.qb[17]->geometry(), QRect(119, 322, 111, 29));
+        QCOMPARE(w.qb[24]->geometry(), QRect(233, 386, 111, 29));
+        QCOMPARE(w.message->geometry(), QRect(6, 21, 337, 136));
+        QCOMPARE(w.Command2->geometry(), QRect(253, 258, 90, 25));
+        QCOMPARE(w.Label3->geometry(), QRect(6, 420, 69, 13));
+        QCOMPARE(w.Command1->text(), QStringLiteral("Close"));
+        QCOMPARE(w.printbtn->text(), QStringLiteral("Save / Print"));
+        QVERIFY(!w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    }
+
+    // A long name neither sizes the window nor its label: it is elided, whole in the tooltip.
+    void longNameIsElided()
+    {
+        Lan lan;
+        PopupForm &w = show(lan, FromBob + "BOB> hi");
+        const QString name = QString(30000, QLatin1Char('W')) + QStringLiteral("<b>x</b>");
+        w.messagefrom->setText(name);
+        w.setWindowTitle(name);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.size(), QSize(349, 457));
+        QCOMPARE(w.messagefrom->geometry(), QRect(91, 2, 183, 19));
+        QCOMPARE(w.messagefrom->text(), name);
+        QVERIFY(w.messagefrom->QLabel::text().size() < 100);
+        QVERIFY(w.messagefrom->toolTip().contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
+    }
+
+    // The send key sends without adding anything; the other key breaks the line at the caret.
+    void sendKeys_data()
+    {
+        QTest::addColumn<int>("entersend");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("ENTERSEND on, Enter") << 1 << int(Qt::NoModifier) << true;
+        QTest::newRow("ENTERSEND on, Shift+Enter") << 1 << int(Qt::ShiftModifier) << true;
+        QTest::newRow("ENTERSEND on, Ctrl+Enter") << 1 << int(Qt::ControlModifier) << false;
+        QTest::newRow("ENTERSEND off, Enter") << 0 << int(Qt::NoModifier) << false;
+        QTest::newRow("ENTERSEND off, Ctrl+Enter") << 0 << int(Qt::ControlModifier) << true;
+        QTest::newRow("ENTERSEND off, Ctrl+Shift+Enter") << 0 << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+    }
+    void sendKeys()
+    {
+        QFETCH(int, entersend);
+        QFETCH(int, modifiers);
+        QFETCH(bool, sends);
+        Lan lan;
+        lan.m().entersend = entersend;
+        PopupForm &w = show(lan, FromBob + "BOB> ?");
+        w.temp->setPlainText(QStringLiteral("abcd"));
+        QTextCursor c = w.temp->textCursor();
+        c.setPosition(2);
+        w.temp->setTextCursor(c);
+        const int before = int(lan.segment.sent.size());
+
+        QTest::keyClick(w.temp, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+
+        if (sends) {
+            QCOMPARE(sentSince(lan, before), QStringList{AliceToBob + "BOB> ?\r\nALICE> abcd"});
+            QVERIFY(!w.isVisible());
+        } else {
+            QCOMPARE(sentSince(lan, before), QStringList());
+            QCOMPARE(w.temp->toPlainText(), QStringLiteral("ab\ncd"));
+            QVERIFY(w.isVisible());
+        }
+    }
+
+    void keepOnTop()
+    {
+        Lan lan;
+        PopupForm &w = show(lan, FromBob + "BOB> hi");
+        w.ontop_Click();
+        QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.keepOnTop, 1);
+        w.ontopoff_Click();
+        QVERIFY(!w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.keepOnTop, 0);
+    }
+};
+
+QTEST_MAIN(TestPopupForm)
+#include "tst_popupform.moc"
