@@ -23,7 +23,7 @@ namespace {
 constexpr int WidthPx = 6375 / 15, HeightPx = 8010 / 15;
 
 const char *const Style = R"(
-QTabBar::tab { padding: 4px 7px; }
+QTabBar::tab { padding: 4px 6px; }
 QLabel#title { font-weight: bold; }
 QLabel#note { color: #505a66; }
 QLabel#ar3temp { font-weight: bold; border: 1px solid #a8b4c2; border-radius: 2px; padding: 1px 4px;
@@ -63,8 +63,10 @@ QFrame *separator()
 
 TextCell &TextCell::operator=(const QString &text)
 {
-    if (edit)
+    if (edit) {
         edit->setText(text);
+        edit->setCursorPosition(0);   // a long text shows its beginning
+    }
     return *this;
 }
 
@@ -96,7 +98,7 @@ SettingsForm::SettingsForm(Client &c) : QDialog(nullptr), client(c)
     setFont(small);
 
     auto *top = new QVBoxLayout(this);
-    top->setContentsMargins(6, 6, 6, 6);
+    top->setContentsMargins(4, 6, 4, 6);
     top->setSpacing(6);
     SSTab1 = new QTabWidget(this);
     SSTab1->setUsesScrollButtons(false);
@@ -162,8 +164,8 @@ QWidget *SettingsForm::buildGeneral()
 {
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(8, 8, 8, 6);
-    v->setSpacing(3);
+    v->setContentsMargins(6, 6, 6, 4);
+    v->setSpacing(1);
 
     auto *ids = new QGridLayout;
     ids->setHorizontalSpacing(6);
@@ -191,7 +193,7 @@ QWidget *SettingsForm::buildGeneral()
     portsend->setMaximumWidth(70);
     ids->setColumnStretch(1, 1);
     v->addLayout(ids);
-    v->addSpacing(4);
+    v->addSpacing(2);
     v->addWidget(separator());
 
     auto box = [](const char *caption) { return new controls::CheckBox(QString::fromLatin1(caption)); };
@@ -226,8 +228,9 @@ QWidget *SettingsForm::buildGeneral()
     startminimized = box("Minimize on Startup");
     pair(autostartup, startminimized);
     startclearusers = box("Clear user cache at startup");
+    v->addWidget(startclearusers);
     autocheckusers = box("Auto Check for users every 30 min");
-    pair(startclearusers, autocheckusers);
+    v->addWidget(autocheckusers);
     entersend = box("Press ENTER to Send (Ctrl+Enter for New Line)");
     hidetip = box("Hide Tip");
     {
@@ -253,10 +256,10 @@ QWidget *SettingsForm::buildGeneral()
         v->addLayout(h);
     }
 
-    v->addSpacing(2);
+    v->addSpacing(3);
     Frame1 = new QGroupBox(QStringLiteral("Tavix Instant Messaging "));
     auto *f = new QVBoxLayout(Frame1);
-    f->setContentsMargins(8, 4, 8, 4);
+    f->setContentsMargins(8, 2, 8, 2);
     localinfo = label(QString());
     localinfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     f->addWidget(localinfo);
@@ -269,15 +272,19 @@ QWidget *SettingsForm::buildButtons(int first)
 {
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(8, 8, 8, 6);
+    v->setContentsMargins(6, 8, 6, 6);
     v->setSpacing(4);
 
     auto *g = new QGridLayout;
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(2);
-    g->addWidget(label(QStringLiteral("Button Text"), "title"), 0, 1);
-    g->addWidget(label(QStringLiteral("Message Text"), "title"), 0, 2);
-    g->addWidget(label(QStringLiteral("Send Immediate"), "title"), 0, 3, Qt::AlignHCenter);
+    g->addWidget(label(QStringLiteral("Button Text"), "title"), 0, 1, Qt::AlignBottom);
+    g->addWidget(label(QStringLiteral("Message Text"), "title"), 0, 2, Qt::AlignBottom);
+    auto *immediate = label(QStringLiteral("Send Immediate"), "title");
+    immediate->setWordWrap(true);
+    immediate->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    immediate->setFixedWidth(70);
+    g->addWidget(immediate, 0, 3, Qt::AlignHCenter | Qt::AlignBottom);
     for (int row = 1; row <= 12; ++row) {
         const int i = first + row - 1;
         g->addWidget(label(QString::number(row)), row, 0, Qt::AlignRight);
@@ -290,8 +297,8 @@ QWidget *SettingsForm::buildButtons(int first)
         g->addWidget(qsendtext[i].edit, row, 2);
         g->addWidget(qsendi[i].box, row, 3, Qt::AlignHCenter);
     }
-    g->setColumnStretch(1, 2);
-    g->setColumnStretch(2, 3);
+    g->setColumnStretch(1, 4);
+    g->setColumnStretch(2, 7);
     v->addLayout(g);
     v->addSpacing(6);
 
@@ -304,7 +311,9 @@ QWidget *SettingsForm::buildButtons(int first)
     legend->addWidget(label(QStringLiteral("= Send Immediately (you do not have to click SEND)")), 1);
     v->addLayout(legend);
     if (first == 1) {
-        v->addWidget(label(QStringLiteral("Function keys F1 though F12 are assigned to Buttons 1 though 12"), "note"));
+        auto *keys = label(QStringLiteral("Function keys F1 though F12 are assigned to Buttons 1 though 12"), "note");
+        keys->setWordWrap(true);
+        v->addWidget(keys);
         auto *emergency = label(QStringLiteral("IF Button Text contains the word \"EMERGENCY\" then button will "
                                                "appear RED and message will be sent to all users."),
                                 "note");
@@ -319,7 +328,7 @@ QWidget *SettingsForm::buildAutoResp()
 {
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(8, 8, 8, 6);
+    v->setContentsMargins(6, 8, 6, 6);
     v->setSpacing(6);
 
     v->addWidget(label(QStringLiteral("Auto Respond Messages"), "title"));
@@ -357,7 +366,7 @@ QWidget *SettingsForm::buildAdmin()
 {
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(8, 8, 8, 6);
+    v->setContentsMargins(6, 8, 6, 6);
     v->setSpacing(4);
 
     auto section = [&](QLabel *title, QLabel *description, QPushButton *action, bool last) {

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Screenshots of the preferences window as a user sees it: under Xvfb with a window manager
+# (openbox), tavixim runs in a private network namespace, two other desktops announce themselves,
+# the Tools menu opens "Change Settings", and every tab and the forward-to picker are saved as PNG
+# files. Needs root (namespaces); installs what it needs.
+#
+#   tests/screenshots/take_prefs.sh [OUTPUT_FOLDER]      (default: build/screenshots)
+#   DISPLAY_NUMBER=141 tests/screenshots/take_prefs.sh   (the X display to use, default 141)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+out=${1:-$top/build/screenshots}
+bin=$top/build/bin
+peer=$top/build/tests/tavix_netpeer
+[ -x "$bin/tavixim" ] && [ -x "$peer" ] || { echo "build first: ./dev build" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || { echo "needs root (network namespaces)" >&2; exit 2; }
+
+need=()
+for p in xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+    apt-get update >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+mkdir -p "$out"
+work=$(mktemp -d)
+ns_a=tvxprefs-$$-a ns_b=tvxprefs-$$-b
+display=:${DISPLAY_NUMBER:-141}
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    ip netns del "$ns_a" 2>/dev/null || true
+    ip netns del "$ns_b" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Two desktops joined by one link; nothing touches the machine's own network.
+ip netns add "$ns_a"
+ip netns add "$ns_b"
+ip -n "$ns_a" link add veth0 type veth peer name veth1 netns "$ns_b"
+ip -n "$ns_a" addr add 10.79.0.1/24 dev veth0
+ip -n "$ns_b" addr add 10.79.0.2/24 dev veth1
+for ns in "$ns_a" "$ns_b"; do
+    ip -n "$ns" link set lo up
+    ip -n "$ns" link set "$([ "$ns" = "$ns_a" ] && echo veth0 || echo veth1)" up
+    ip -n "$ns" route add default dev "$([ "$ns" = "$ns_a" ] && echo veth0 || echo veth1)"
+done
+
+# The desktop: screen and window manager.
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+export DISPLAY=$display
+xsetroot -solid '#3a6ea5' 2>/dev/null || true
+openbox >/dev/null 2>&1 & pids+=($!)
+sleep 1
+
+# The client, installed in a folder of its own (the transfer utility beside it) with a settings
+# file (no first-run prompt) and a forward target.
+app=$work/app
+mkdir -p "$app/logs" "$work/home"
+chmod 700 "$work/home"   # a private runtime folder: the single-instance lock of this copy alone
+cp -a "$bin"/. "$app"/
+key() { printf '[%-20s]=%s\r\n' "$1" "$2"; }
+{
+    printf 'Tavix Instant Messaging v1.5.3\r\nSettings file\r\n'
+    key "MY NAME" "ALICE"; key LISTENINGPORT 4111; key SENDINGPORT 4112; key PLAYSOUND 1
+    key REPLYTOALL 1; key SHOWOWN 0; key AUTORESPONSEMSG "I'm away from my desk"
+    key AUTORESPONSEMSG1 "I'm out of the office"; key AUTORESPONSEMSG2 "I'm in a meeting, back at 3"
+    key AUTORESPONSEMSG3 "Forward to: Bob"; key AUTORESPONSEFORWARD 1; key AUTORESPONSEALLOW 1
+    key SHOWMEINLIST 0; key STARTWITHWINDOWS 0; key MINIMIZEONSTART 0; key KEEPINFRONT 0
+    key MESSAGEFONTSIZE 10; key USERLISTFONT 0; key STARTCLEARUSERCACHE 0; key RESETPORTS 0
+    key ENTERSEND 1; key HIDEENTERSENDTIP 0; key WAVEFILE ""; key WINPOSX 300; key WINPOSY 300
+    key AUTOCHECKUSERS 1
+    printf 'End\r\n'
+} > "$app/settings.txt"
+# Quick buttons: the defaults, with an emergency button and a quoted comma.
+{
+    printf '"Call on 1","You have a call on line 1",0\r\n"Call on 2","You have a call on line 2",0\r\n'
+    printf '"Spouse Calling","Your spouse is on the phone",1\r\n"Busy?","Are you busy?",1\r\n'
+    printf '"EMERGENCY","Leave the building, now",1\r\n"Lunch?","What would you like for lunch?",0\r\n'
+    printf '"Ready?","Are you ready?",0\r\n"Meeting Starting","The meeting is starting now.",0\r\n'
+    printf '"X is here","? is here to see you.",0\r\n"Call Holding","You have a call holding",1\r\n'
+    printf '"","",0\r\n"","",0\r\n"OK","OK",1\r\n"Take message","Please take a message",0\r\n'
+    printf '"Get number","Get a phone number",0\r\n"Will call back","Tell them I will call back",1\r\n'
+    printf '"At my desk","I'"'"'m at my desk",1\r\n"On a call","I'"'"'m on a call",1\r\n"Yes","Yes",1\r\n'
+    printf '"No","No",1\r\n"Thanks","Thank you",1\r\n"","",0\r\n"","",0\r\n"","",0\r\n'
+} > "$app/buttons.txt"
+printf '[PC2\\BOB]=BOB\r\n[PC3\\CAROL]=CAROL\r\n' > "$app/users.txt"
+ip netns exec "$ns_a" env DISPLAY="$display" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+    XDG_RUNTIME_DIR="$work/home" COMPUTERNAME=PC1 USERNAME=alice "$app/tavixim" >"$work/tavixim.log" 2>&1 &
+pids+=($!)
+# The main window: the client's one window of its width (547 pixels).
+main=
+for _ in $(seq 100); do
+    for w in $(xdotool search --onlyvisible --name '^Tavix' 2>/dev/null); do
+        xdotool getwindowgeometry "$w" | grep -q 'Geometry: 547x' && main=$w
+    done
+    [ -n "$main" ] && break
+    sleep 0.1
+done
+[ -n "$main" ] || { echo "the main window did not open" >&2; exit 1; }
+sleep 2
+
+# The other desktops announce themselves (twice: the first may come before the client listens).
+hex() { printf '%s' "$1" | iconv -f UTF-8 -t WINDOWS-1252 | od -An -tx1 | tr -d ' \n'; }
+for _ in 1 2; do
+    {
+        echo "new s"; echo "bind s 4112"
+        echo "send s 255.255.255.255 4111 $(hex '**-[PC2\BOB]=BOB')"
+        echo "send s 255.255.255.255 4111 $(hex '**-[PC3\CAROL]=CAROL')"
+        echo "send s 255.255.255.255 4111 $(hex '**-[PC4\DAVE]=DAVE')"
+        echo "quit"
+    } | ip netns exec "$ns_b" "$peer" >/dev/null
+    sleep 1
+done
+
+failed() { import -display "$display" -window root "$out/prefs-failure.png"; echo "$1 (see $out/prefs-failure.png)" >&2; exit 1; }
+# wait_for NAME: the id of the visible window of that exact title.
+wait_for() {
+    local id=
+    for _ in $(seq 50); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ] && break
+        sleep 0.1
+    done
+    echo "$id"
+}
+
+# Tools menu ("Settings" on the main window), first item "Change Settings".
+xdotool mousemove --window "$main" 342 33 click 1
+sleep 0.5
+xdotool key Down Return
+prefs=$(wait_for 'Tavix Instant Messaging - Settings')
+[ -n "$prefs" ] || failed "the preferences window did not open"
+sleep 1
+
+# The first tab, then the others by the arrow key (the tab row has the focus).
+shot() { import -display "$display" -window "$prefs" -frame "$out/$1.png"; }
+xdotool mousemove --window "$prefs" 20 16 click 1
+sleep 0.4
+shot prefs-general
+for name in send-buttons response-buttons auto-resp admin; do
+    xdotool key Right
+    sleep 0.4
+    shot "prefs-$name"
+done
+
+# The forward-to picker from the Auto Resp tab's "Select ...", with one user chosen.
+xdotool key Left
+sleep 0.4
+xdotool mousemove --window "$prefs" 372 207 click 1
+picker=$(wait_for 'Forward to')
+[ -n "$picker" ] || failed "the forward-to picker did not open"
+sleep 0.5
+xdotool mousemove --window "$picker" 60 40 click 1
+sleep 0.3
+import -display "$display" -window root "$out/prefs-picker.png"
+echo "screenshots in $out:"
+ls -1 "$out" | grep '^prefs-'
