@@ -393,6 +393,7 @@ QWidget *SettingsForm::buildAdmin()
             label(QStringLiteral("Clear all settings, and restore them to orig. values.")), Command4, false);
     GlyphButton5 = button(QStringLiteral("Transfer"));
     Label18 = label(transferTitle(true), "title");
+    Label18->setWordWrap(true);
     Label19 = label(QStringLiteral("Exchange Settings, Buttons configuration and Group Configuration with other "
                                    "users."));
     section(Label18, Label19, GlyphButton5, true);

@@ -156,5 +156,25 @@ sleep 0.5
 xdotool mousemove --window "$picker" 60 40 click 1
 sleep 0.3
 import -display "$display" -window root "$out/prefs-picker.png"
+
+# Without the transfer utility: the picker closing activates the preferences window again, which
+# then finds the utility gone.
+rm -f "$app/cfgferry"
+xdotool key Escape
+sleep 0.5
+xdotool mousemove --window "$prefs" 388 16 click 1
+sleep 0.4
+shot prefs-admin-no-transfer
+
+# The sound file dialog of the General tab, a sound file in capitals beside the default one.
+cp "$app/tavix.wav" "$app/DING.WAV" 2>/dev/null || true
+xdotool mousemove --window "$prefs" 20 16 click 1
+sleep 0.4
+xdotool mousemove --window "$prefs" 372 123 click 1
+dialog=$(wait_for 'Select Sound file')
+[ -n "$dialog" ] || failed "the sound file dialog did not open"
+sleep 1
+import -display "$display" -window root "$out/prefs-sound-file.png"
+xdotool key Escape
 echo "screenshots in $out:"
 ls -1 "$out" | grep '^prefs-'
