@@ -182,15 +182,9 @@ int ScriptedDialogs::msgBox(const QString &text, int buttons, int icon, const QS
     s.title = title;
     s.buttons = buttons;
     s.icon = icon;
-    shown.append(s);
-
-    Reply r;
-    if (!script_.isEmpty())
-        r = script_.takeFirst();
-    else
-        r.button = answersOf(buttons).first();
-    hold(r);
-    return r.button;
+    Reply unscripted;
+    unscripted.button = answersOf(buttons).first();
+    return answer(s, unscripted).button;
 }
 
 QString ScriptedDialogs::inputBox(const QString &prompt, const QString &title, const QString &defaultText,
@@ -201,15 +195,9 @@ QString ScriptedDialogs::inputBox(const QString &prompt, const QString &title, c
     s.text = prompt;
     s.title = title;
     s.defaultText = defaultText;
-    shown.append(s);
-
-    Reply r;
-    if (!script_.isEmpty())
-        r = script_.takeFirst();
-    else
-        r.text = defaultText;
-    hold(r);
-    return r.text;
+    Reply unscripted;
+    unscripted.text = defaultText;
+    return answer(s, unscripted).text;
 }
 
 QString ScriptedDialogs::openFileName(const QString &title, const QString &fileName, const QString &filter,
@@ -220,13 +208,15 @@ QString ScriptedDialogs::openFileName(const QString &title, const QString &fileN
     s.text = filter;
     s.title = title;
     s.defaultText = fileName;
-    shown.append(s);
+    return answer(s, Reply()).text;
+}
 
-    Reply r;
-    if (!script_.isEmpty())
-        r = script_.takeFirst();
+ScriptedDialogs::Reply ScriptedDialogs::answer(const Shown &box, Reply unscripted)
+{
+    shown.append(box);
+    Reply r = script_.isEmpty() ? std::move(unscripted) : script_.takeFirst();
     hold(r);
-    return r.text;
+    return r;
 }
 
 QStringList ScriptedDialogs::texts() const

@@ -84,6 +84,8 @@ public:
     QStringList texts() const;
 
 private:
+    // Records the box, takes the next scripted answer (else `unscripted`) and holds it open.
+    Reply answer(const Shown &box, Reply unscripted);
     void hold(Reply &r);
     QList<Reply> script_;
 };

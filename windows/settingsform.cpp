@@ -49,6 +49,16 @@ QLabel *label(const QString &text, const char *role = nullptr)
     return l;
 }
 
+// A tab page and the column its rows go into.
+std::pair<QWidget *, QVBoxLayout *> newPage(int spacing)
+{
+    auto *page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(6, 8, 6, 6);
+    v->setSpacing(spacing);
+    return {page, v};
+}
+
 QFrame *separator()
 {
     auto *line = new QFrame;
@@ -270,10 +280,7 @@ QWidget *SettingsForm::buildGeneral()
 
 QWidget *SettingsForm::buildButtons(int first)
 {
-    auto *page = new QWidget;
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(6, 8, 6, 6);
-    v->setSpacing(4);
+    auto [page, v] = newPage(4);
 
     auto *g = new QGridLayout;
     g->setHorizontalSpacing(6);
@@ -326,10 +333,7 @@ QWidget *SettingsForm::buildButtons(int first)
 
 QWidget *SettingsForm::buildAutoResp()
 {
-    auto *page = new QWidget;
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(6, 8, 6, 6);
-    v->setSpacing(6);
+    auto [page, v] = newPage(6);
 
     v->addWidget(label(QStringLiteral("Auto Respond Messages"), "title"));
     auto *g = new QGridLayout;
@@ -364,10 +368,7 @@ QWidget *SettingsForm::buildAutoResp()
 
 QWidget *SettingsForm::buildAdmin()
 {
-    auto *page = new QWidget;
-    auto *v = new QVBoxLayout(page);
-    v->setContentsMargins(6, 8, 6, 6);
-    v->setSpacing(4);
+    auto [page, v] = newPage(4);
 
     auto section = [&](QLabel *title, QLabel *description, QPushButton *action, bool last) {
         description->setWordWrap(true);

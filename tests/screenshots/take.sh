@@ -4,6 +4,7 @@
 # message, and the screen is saved as PNG files. Needs root (namespaces); installs what it needs.
 #
 #   tests/screenshots/take.sh [OUTPUT_FOLDER]      (default: build/screenshots)
+#   DISPLAY_NUMBER=N tests/screenshots/take.sh     (the X display to use)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$top/build/screenshots}
@@ -12,46 +13,20 @@ peer=$top/build/tests/tavix_netpeer
 [ -x "$bin/tavixim" ] && [ -x "$peer" ] || { echo "build first: ./dev build" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "needs root (network namespaces)" >&2; exit 2; }
 
-need=()
-for p in xvfb openbox trayer imagemagick x11-utils x11-xserver-utils; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    apt-get update >/dev/null
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-fi
+. "$(dirname "$0")/desktop.sh"
+desktop_packages xvfb openbox trayer imagemagick x11-utils x11-xserver-utils
 
 mkdir -p "$out"
 work=$(mktemp -d)
 ns_a=tvxshot-$$-a ns_b=tvxshot-$$-b
-display=:$((50 + $$ % 40))
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    ip netns del "$ns_a" 2>/dev/null || true
-    ip netns del "$ns_b" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap desktop_cleanup EXIT
 
 # Two desktops joined by one link; nothing touches the machine's own network.
-ip netns add "$ns_a"
-ip netns add "$ns_b"
-ip -n "$ns_a" link add veth0 type veth peer name veth1 netns "$ns_b"
-ip -n "$ns_a" addr add 10.78.0.1/24 dev veth0
-ip -n "$ns_b" addr add 10.78.0.2/24 dev veth1
-for ns in "$ns_a" "$ns_b"; do
-    ip -n "$ns" link set lo up
-    ip -n "$ns" link set "$([ "$ns" = "$ns_a" ] && echo veth0 || echo veth1)" up
-    ip -n "$ns" route add default dev "$([ "$ns" = "$ns_a" ] && echo veth0 || echo veth1)"
-done
+desktop_netns "$ns_a" "$ns_b" 10.78.0
 
 # The desktop: screen, window manager, tray host.
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
-xsetroot -solid '#3a6ea5' 2>/dev/null || true
-openbox >/dev/null 2>&1 & pids+=($!)
+desktop_screen ":${DISPLAY_NUMBER:-$((50 + $$ % 40))}"
+display=$DISPLAY
 trayer --edge bottom --align right --widthtype pixel --width 120 --height 28 --transparent false \
     --tint 0x303030 >/dev/null 2>&1 & pids+=($!)
 sleep 1
@@ -59,6 +34,7 @@ sleep 1
 # The client, installed in a folder of its own with a settings file (no first-run prompt).
 app=$work/app
 mkdir -p "$app/logs" "$work/home"
+chmod 700 "$work/home"   # a private runtime folder: the single-instance lock of this copy alone
 cp -a "$bin"/. "$app"/
 key() { printf '[%-20s]=%s\r\n' "$1" "$2"; }
 {
@@ -79,7 +55,6 @@ pids+=($!)
 sleep 3
 
 # The other desktops announce themselves and BOB writes.
-hex() { printf '%s' "$1" | iconv -f UTF-8 -t WINDOWS-1252 | od -An -tx1 | tr -d ' \n'; }
 {
     echo "new s"; echo "bind s 4112"
     echo "send s 255.255.255.255 4111 $(hex '**-[PC2\BOB]=BOB')"

@@ -14,46 +14,16 @@ peer=$top/build/tests/tavix_netpeer
 [ -x "$bin/tavixim" ] && [ -x "$peer" ] || { echo "build first: ./dev build" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "needs root (network namespaces)" >&2; exit 2; }
 
-need=()
-for p in xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    apt-get update >/dev/null
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-fi
+. "$(dirname "$0")/desktop.sh"
+desktop_packages xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool
 
 mkdir -p "$out"
 work=$(mktemp -d)
 ns_a=tvxprefs-$$-a ns_b=tvxprefs-$$-b
-display=:${DISPLAY_NUMBER:-141}
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    ip netns del "$ns_a" 2>/dev/null || true
-    ip netns del "$ns_b" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Two desktops joined by one link; nothing touches the machine's own network.
-ip netns add "$ns_a"
-ip netns add "$ns_b"
-ip -n "$ns_a" link add veth0 type veth peer name veth1 netns "$ns_b"
-ip -n "$ns_a" addr add 10.79.0.1/24 dev veth0
-ip -n "$ns_b" addr add 10.79.0.2/24 dev veth1
-for ns in "$ns_a" "$ns_b"; do
-    ip -n "$ns" link set lo up
-    ip -n "$ns" link set "$([ "$ns" = "$ns_a" ] && echo veth0 || echo veth1)" up
-    ip -n "$ns" route add default dev "$([ "$ns" = "$ns_a" ] && echo veth0 || echo veth1)"
-done
-
-# The desktop: screen and window manager.
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
-xsetroot -solid '#3a6ea5' 2>/dev/null || true
-openbox >/dev/null 2>&1 & pids+=($!)
+trap desktop_cleanup EXIT
+desktop_netns "$ns_a" "$ns_b" 10.79.0
+desktop_screen ":${DISPLAY_NUMBER:-141}"
+display=$DISPLAY
 sleep 1
 
 # The client, installed in a folder of its own (the transfer utility beside it) with a settings
@@ -104,7 +74,6 @@ done
 sleep 2
 
 # The other desktops announce themselves (twice: the first may come before the client listens).
-hex() { printf '%s' "$1" | iconv -f UTF-8 -t WINDOWS-1252 | od -An -tx1 | tr -d ' \n'; }
 for _ in 1 2; do
     {
         echo "new s"; echo "bind s 4112"
