@@ -239,6 +239,44 @@ private slots:
                         .contains(QStringLiteral("[AUTORESPONSEMSG3    ]=Forward to: Carol")));
     }
 
+    // After a marked change the user list fills again as the other clients answer the discovery.
+    void saveRediscovers()
+    {
+        Desk d(segment);
+        TestClient bob(segment, QStringLiteral("10.0.0.2"), QStringLiteral("PC2"), QStringLiteral("bob"));
+        bob.start(QStringLiteral("BOB"));
+        SettingsForm &s = d.s();
+        s.show();
+        s.startminimized->click();
+        s.savebtn->click();
+        QCOMPARE(d.m().allusers->count(), 0);
+        bob.dispatchAll();
+        d.t.dispatchAll();
+        QStringList listed;
+        for (int i = 0; i < d.m().allusers->count(); ++i)
+            listed << d.m().allusers->item(i)->text();
+        QCOMPARE(listed, QStringList{"Bob"});
+    }
+
+    // The Tools menu shows the window modally under the guard; Save ends it and the guard.
+    void openedFromToolsMenu()
+    {
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        FrmMain &m = d.m();
+        s.acchanged = 1;
+        bool seen = false;
+        QTimer::singleShot(0, &s, [&] {
+            seen = s.isVisible() && s.isModal() && m.boxopen == 1 && s.acchanged == 0;
+            s.savebtn->click();
+        });
+        d.t.client->menuform->menutools_Click(0);
+        QVERIFY(seen);
+        QVERIFY(!s.isVisible());
+        QCOMPARE(m.boxopen, 0);
+        QVERIFY(m.Timer1.isActive());
+    }
+
     // Cancel brings back the saved presets, forward target and buttons; what was saved at once
     // (the name) stays.
     void cancel()
