@@ -11,6 +11,7 @@
 #include "windows/logform.h"
 #include "windows/settingsform.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTabBar>
 #include <QTimer>
@@ -237,6 +238,32 @@ private slots:
         if (change == QLatin1String("picker save"))
             QVERIFY(d.t.readLines(QStringLiteral("settings.txt"))
                         .contains(QStringLiteral("[AUTORESPONSEMSG3    ]=Forward to: Carol")));
+    }
+
+    // A file that cannot be written is reported; the window stays open with what the user typed.
+    void saveFailureKeepsTheWindow_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("settings.txt") << "settings.txt" << false;
+        QTest::newRow("buttons.txt") << "buttons.txt" << true;
+    }
+    void saveFailureKeepsTheWindow()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, logged);
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        QFile::remove(d.t.path(file));
+        QVERIFY(QDir().mkpath(d.t.path(file)));   // a folder in its place cannot be replaced
+        s.show();
+        s.qsendtext[2] = QStringLiteral("typed, not yet saved");
+        s.savebtn->click();
+        QVERIFY(s.isVisible());
+        QVERIFY(d.t.dialogs->texts().value(0).startsWith(QLatin1String("Error :")));
+        QCOMPARE(s.qsendtext[2].text(), QStringLiteral("typed, not yet saved"));
+        QCOMPARE(t_log(d).contains(QStringLiteral("03-04-26:01:05p: Settings changed and saved.")), logged);
+        s.hide();
     }
 
     // After a marked change the user list fills again as the other clients answer the discovery.
