@@ -32,11 +32,7 @@ trayer --edge bottom --align right --widthtype pixel --width 120 --height 28 --t
 sleep 1
 
 # The client, installed in a folder of its own with a settings file (no first-run prompt).
-app=$work/app
-mkdir -p "$app/logs" "$work/home"
-chmod 700 "$work/home"   # a private runtime folder: the single-instance lock of this copy alone
-cp -a "$bin"/. "$app"/
-key() { printf '[%-20s]=%s\r\n' "$1" "$2"; }
+desktop_install "$bin"
 {
     printf 'Tavix Instant Messaging v1.5.3\r\nSettings file\r\n'
     key "MY NAME" "ALICE"; key LISTENINGPORT 4111; key SENDINGPORT 4112; key PLAYSOUND 0
@@ -49,9 +45,7 @@ key() { printf '[%-20s]=%s\r\n' "$1" "$2"; }
     printf 'End\r\n'
 } > "$app/settings.txt"
 printf '[PC2\\BOB]=BOB\r\n[PC3\\CAROL]=CAROL\r\n' > "$app/users.txt"
-ip netns exec "$ns_a" env DISPLAY="$display" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-    XDG_RUNTIME_DIR="$work/home" COMPUTERNAME=PC1 USERNAME=alice "$app/tavixim" >"$work/tavixim.log" 2>&1 &
-pids+=($!)
+desktop_client "$ns_a"
 sleep 3
 
 # The other desktops announce themselves and BOB writes.

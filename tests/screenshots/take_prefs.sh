@@ -28,11 +28,7 @@ sleep 1
 
 # The client, installed in a folder of its own (the transfer utility beside it) with a settings
 # file (no first-run prompt) and a forward target.
-app=$work/app
-mkdir -p "$app/logs" "$work/home"
-chmod 700 "$work/home"   # a private runtime folder: the single-instance lock of this copy alone
-cp -a "$bin"/. "$app"/
-key() { printf '[%-20s]=%s\r\n' "$1" "$2"; }
+desktop_install "$bin"
 {
     printf 'Tavix Instant Messaging v1.5.3\r\nSettings file\r\n'
     key "MY NAME" "ALICE"; key LISTENINGPORT 4111; key SENDINGPORT 4112; key PLAYSOUND 1
@@ -58,9 +54,7 @@ key() { printf '[%-20s]=%s\r\n' "$1" "$2"; }
     printf '"No","No",1\r\n"Thanks","Thank you",1\r\n"","",0\r\n"","",0\r\n"","",0\r\n'
 } > "$app/buttons.txt"
 printf '[PC2\\BOB]=BOB\r\n[PC3\\CAROL]=CAROL\r\n' > "$app/users.txt"
-ip netns exec "$ns_a" env DISPLAY="$display" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-    XDG_RUNTIME_DIR="$work/home" COMPUTERNAME=PC1 USERNAME=alice "$app/tavixim" >"$work/tavixim.log" 2>&1 &
-pids+=($!)
+desktop_client "$ns_a"
 # The main window: the client's one window of its width (547 pixels).
 main=
 for _ in $(seq 100); do
