@@ -112,7 +112,6 @@ SettingsForm::SettingsForm(Client &c) : QDialog(nullptr), client(c)
     top->setSpacing(6);
     SSTab1 = new QTabWidget(this);
     SSTab1->setUsesScrollButtons(false);
-    SSTab1->tabBar()->setExpanding(true);
     SSTab1->tabBar()->setElideMode(Qt::ElideNone);
     SSTab1->addTab(buildGeneral(), QStringLiteral("General "));
     SSTab1->addTab(buildButtons(1), QStringLiteral("Send Buttons"));

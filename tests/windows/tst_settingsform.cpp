@@ -574,6 +574,20 @@ private slots:
         QVERIFY(sentWith(segment, QStringLiteral("-**")).isEmpty());   // no sign-off
     }
 
+    // A data file that cannot be deleted is named; the others still go and the program still ends.
+    void resetReportsWhatItCannotDelete()
+    {
+        Desk d(segment);
+        QVERIFY(QDir().mkpath(d.t.path(QStringLiteral("groups.txt/inside"))));
+        d.t.dialogs->pushButton(platform::Yes);
+        d.s().Command4->click();
+        QCOMPARE(d.t.dialogs->texts(), (QStringList{"Are you Sure?", "Could not delete groups.txt.",
+                                                    "Please Restart Tavix Instant Messaging"}));
+        QVERIFY(!QFile::exists(d.t.path(QStringLiteral("users.txt"))));
+        QVERIFY(!QFile::exists(d.t.path(QStringLiteral("buttons.txt"))));
+        QVERIFY(d.t.client->menuform->ended);
+    }
+
 private:
     static QStringList t_log(const Desk &d) { return d.t.client->log->entries(); }
 };
