@@ -26,9 +26,13 @@ public:
                              const QString &defaultText = QString(), QWidget *parent = nullptr) = 0;
     // Shows an open-file dialog that starts at `fileName`, with filters in the classic
     // "Caption|pattern|Caption|pattern" form and the filter `filterIndex` (from 1) selected. Gives
-    // the file chosen, or an empty text when the dialog was cancelled.
-    virtual QString openFileName(const QString &title, const QString &fileName, const QString &filter,
-                                 int filterIndex = 1, QWidget *parent = nullptr) = 0;
+    // the file chosen, or an empty text when the dialog was cancelled (a service without file
+    // dialogs always cancels).
+    virtual QString openFileName(const QString & /*title*/, const QString & /*fileName*/,
+                                 const QString & /*filter*/, int /*filterIndex*/ = 1, QWidget * /*parent*/ = nullptr)
+    {
+        return QString();
+    }
 };
 
 // QMessageBox and QInputDialog.
