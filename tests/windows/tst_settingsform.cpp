@@ -9,6 +9,7 @@
 #include "platform/tray.h"
 #include "windows/fwdtofrm.h"
 #include "windows/logform.h"
+#include "windows/popupform.h"
 #include "windows/settingsform.h"
 
 #include <QDir>
@@ -210,9 +211,9 @@ private slots:
         QFile::remove(d.t.path(QStringLiteral("settings.txt")));
         s.show();
         if (change.startsWith(QLatin1String("tick")))
-            s.myown->click();
+            s.replytoall->click();
         if (change.endsWith(QLatin1String("untick")))
-            s.myown->click();
+            s.replytoall->click();
         if (change == QLatin1String("picker save"))
             usePicker(s, [](FwdToFrm &f) {
                 pick(f, QStringLiteral("Carol"));
@@ -235,6 +236,10 @@ private slots:
         QCOMPARE(m.Label5->text(), QStringLiteral("Auto Respond On: I'm away from my desk"));
         if (change == QLatin1String("button"))
             QCOMPARE(m.qb[4]->text(), QStringLiteral("Free?"));
+        // Every message window's Reply to All box follows the preference after the reload.
+        for (const auto &w : d.t.client->popup)
+            QCOMPARE(w->Check1->value(), change == QLatin1String("tick") ? 1 : 0);
+        QCOMPARE(d.t.client->popuplast->Check1->value(), change == QLatin1String("tick") ? 1 : 0);
         if (change == QLatin1String("picker save"))
             QVERIFY(d.t.readLines(QStringLiteral("settings.txt"))
                         .contains(QStringLiteral("[AUTORESPONSEMSG3    ]=Forward to: Carol")));
