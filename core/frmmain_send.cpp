@@ -207,6 +207,10 @@ void FrmMain::qb_Click(int index)
 {
     if (index < 1 || index > 12)
         return;
+    // A button without a label or text (or disabled in forward mode) leaves the compose box alone,
+    // also when its function key is pressed.
+    if (!qb[index]->isEnabled() || client.settings->qsendtext[index].isEmpty())
+        return;
     if (qbBackColor[index] == 255)
         Checkallusers->setValue(1);
     setComposeText(client.settings->qsendtext[index]);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -136,6 +138,43 @@ QString QtDialogs::inputBox(const QString &prompt, const QString &title, const Q
     return text;
 }
 
+QString QtDialogs::openFileName(const QString &title, const QString &fileName, const QString &filter,
+                               int filterIndex, QWidget *parent)
+{
+    // "Caption|pattern" pairs. The caption is shown as it is; the patterns go behind it in a
+    // parenthesis of their own, which the dialog hides, with "*.*" meaning every file.
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &p : patterns)
+            if (p.trimmed() == QLatin1String("*.*"))
+                p = QStringLiteral("*");
+        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
+    }
+
+    QPointer<QFileDialog> dlg = new QFileDialog(parent, titleOr(title));
+    dlg->setAcceptMode(QFileDialog::AcceptOpen);
+    dlg->setFileMode(QFileDialog::ExistingFile);
+    dlg->setOption(QFileDialog::HideNameFilterDetails);
+    if (!filters.isEmpty()) {
+        dlg->setNameFilters(filters);
+        dlg->selectNameFilter(filters.value(qBound(1, filterIndex, int(filters.size())) - 1));
+    }
+    const QFileInfo start(fileName);
+    if (!fileName.isEmpty()) {
+        dlg->setDirectory(start.absolutePath());
+        dlg->selectFile(start.fileName());
+    }
+
+    const int result = dlg->exec();
+    if (!dlg)
+        return QString();
+    const QStringList chosen = dlg->selectedFiles();
+    delete dlg;
+    return result == QDialog::Accepted && !chosen.isEmpty() ? chosen.first() : QString();
+}
+
 int ScriptedDialogs::msgBox(const QString &text, int buttons, int icon, const QString &title, QWidget *)
 {
     Shown s;
@@ -143,15 +182,9 @@ int ScriptedDialogs::msgBox(const QString &text, int buttons, int icon, const QS
     s.title = title;
     s.buttons = buttons;
     s.icon = icon;
-    shown.append(s);
-
-    Reply r;
-    if (!script_.isEmpty())
-        r = script_.takeFirst();
-    else
-        r.button = answersOf(buttons).first();
-    hold(r);
-    return r.button;
+    Reply unscripted;
+    unscripted.button = answersOf(buttons).first();
+    return answer(s, unscripted).button;
 }
 
 QString ScriptedDialogs::inputBox(const QString &prompt, const QString &title, const QString &defaultText,
@@ -162,15 +195,28 @@ QString ScriptedDialogs::inputBox(const QString &prompt, const QString &title, c
     s.text = prompt;
     s.title = title;
     s.defaultText = defaultText;
-    shown.append(s);
+    Reply unscripted;
+    unscripted.text = defaultText;
+    return answer(s, unscripted).text;
+}
 
-    Reply r;
-    if (!script_.isEmpty())
-        r = script_.takeFirst();
-    else
-        r.text = defaultText;
+QString ScriptedDialogs::openFileName(const QString &title, const QString &fileName, const QString &filter,
+                                      int, QWidget *)
+{
+    Shown s;
+    s.file = true;
+    s.text = filter;
+    s.title = title;
+    s.defaultText = fileName;
+    return answer(s, Reply()).text;
+}
+
+ScriptedDialogs::Reply ScriptedDialogs::answer(const Shown &box, Reply unscripted)
+{
+    shown.append(box);
+    Reply r = script_.isEmpty() ? std::move(unscripted) : script_.takeFirst();
     hold(r);
-    return r.text;
+    return r;
 }
 
 QStringList ScriptedDialogs::texts() const

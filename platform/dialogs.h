@@ -24,6 +24,15 @@ public:
     // Shows an input box; gives the text typed, or an empty text for Cancel.
     virtual QString inputBox(const QString &prompt, const QString &title = QString(),
                              const QString &defaultText = QString(), QWidget *parent = nullptr) = 0;
+    // Shows an open-file dialog that starts at `fileName`, with filters in the classic
+    // "Caption|pattern|Caption|pattern" form and the filter `filterIndex` (from 1) selected. Gives
+    // the file chosen, or an empty text when the dialog was cancelled (a service without file
+    // dialogs always cancels).
+    virtual QString openFileName(const QString & /*title*/, const QString & /*fileName*/,
+                                 const QString & /*filter*/, int /*filterIndex*/ = 1, QWidget * /*parent*/ = nullptr)
+    {
+        return QString();
+    }
 };
 
 // QMessageBox and QInputDialog.
@@ -32,6 +41,8 @@ public:
     int msgBox(const QString &text, int buttons, int icon, const QString &title, QWidget *parent) override;
     QString inputBox(const QString &prompt, const QString &title, const QString &defaultText,
                      QWidget *parent) override;
+    QString openFileName(const QString &title, const QString &fileName, const QString &filter, int filterIndex,
+                         QWidget *parent) override;
 };
 
 // Test double: every box is recorded; answers come from a script. While a box is "open" the
@@ -40,6 +51,7 @@ class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
         bool input = false;       // an input box
+        bool file = false;        // an open-file dialog (text: its filter; defaultText: its file name)
         QString text;             // message text or prompt
         QString title;
         int buttons = OKOnly;
@@ -48,7 +60,7 @@ public:
     };
     struct Reply {
         int button = OK;          // the answer of a message box
-        QString text;             // the answer of an input box (empty = Cancel)
+        QString text;             // the answer of an input box or file dialog (empty = Cancel)
         // While the box is open: called once when it opens (e.g. to inject a datagram) ...
         std::function<void()> onOpen;
         // ... then events are processed until this holds (or for holdMs when it is empty).
@@ -63,10 +75,12 @@ public:
     void pushText(const QString &text) { Reply r; r.text = text; push(std::move(r)); }
 
     // Without a scripted answer a message box gives the first button of its set (OK, Abort, Yes or
-    // Retry) and an input box gives its default text.
+    // Retry), an input box gives its default text and a file dialog is cancelled.
     int msgBox(const QString &text, int buttons, int icon, const QString &title, QWidget *parent) override;
     QString inputBox(const QString &prompt, const QString &title, const QString &defaultText,
                      QWidget *parent) override;
+    QString openFileName(const QString &title, const QString &fileName, const QString &filter, int filterIndex,
+                         QWidget *parent) override;
 
     QList<Shown> shown;           // every box, in order
     int pending() const { return script_.size(); }
@@ -74,6 +88,8 @@ public:
     QStringList texts() const;
 
 private:
+    // Records the box, takes the next scripted answer (else `unscripted`) and holds it open.
+    Reply answer(const Shown &box, Reply unscripted);
     void hold(Reply &r);
     QList<Reply> script_;
 };

@@ -373,6 +373,7 @@ private slots:
         FrmMain &m = lan.m();
         SettingsForm &s = *lan.a->client->settings;
         s.qsendtext[1] = QStringLiteral("You have a call on line 1");
+        m.qb[1]->setEnabled(true);
         s.qsendtext[12] = QStringLiteral("Are you busy?");
         s.qsendi[12] = 1;
         m.setComposeText(QStringLiteral("typed"));
@@ -385,8 +386,12 @@ private slots:
         QTest::keyClick(m.messagetext, Qt::Key_F1);
         QCOMPARE(m.composeText(), QStringLiteral("You have a call on line 1"));
         QVERIFY(sentTexts(lan.segment).isEmpty());
-        // F12 runs button 12 even though it is disabled, and it sends at once.
+        // F12 of a disabled button does nothing; enabled, it sends at once.
         QVERIFY(!m.qb[12]->isEnabled());
+        QTest::keyClick(m.messagetext, Qt::Key_F12);
+        QCOMPARE(m.composeText(), QStringLiteral("You have a call on line 1"));
+        QVERIFY(sentTexts(lan.segment).isEmpty());
+        m.qb[12]->setEnabled(true);
         QTest::keyClick(m.messagetext, Qt::Key_F12);
         QCOMPARE(sentTexts(lan.segment), QStringList{"[PC1\\ALICE][PC2\\BOB]ALICE> Are you busy?"});
     }

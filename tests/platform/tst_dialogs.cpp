@@ -1,12 +1,16 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -232,6 +236,50 @@ private slots:
         QCOMPARE(title, QString("Ask"));
     }
 
+    // The open-file dialog: the classic filters with their captions, the chosen filter, the file
+    // it starts at; a file chosen, or nothing when cancelled.
+    void openFileName_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("chosen") << true << "DING.WAV";
+        QTest::newRow("cancelled") << false << "";
+    }
+
+    void openFileName()
+    {
+        QFETCH(bool, accept);
+        QFETCH(QString, result);
+        QTemporaryDir tmp;
+        for (const char *name : {"tone.wav", "DING.WAV"}) {
+            QFile f(tmp.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QStringList filters;
+        QString selected, title, folder;
+        WhenModal<QFileDialog> when([&](QFileDialog *dlg) {
+            filters = dlg->nameFilters();
+            selected = dlg->selectedNameFilter();
+            title = dlg->windowTitle();
+            folder = dlg->directory().absolutePath();
+            if (accept) {
+                dlg->selectFile(QStringLiteral("DING.WAV"));
+                QMetaObject::invokeMethod(dlg, "accept");   // protected in the file dialog
+            } else {
+                dlg->reject();
+            }
+        });
+        QtDialogs dialogs;
+        const QString chosen = dialogs.openFileName("Select Sound file", tmp.filePath("tone.wav"),
+                                                    "All Files (*.*)|*.*|Wave Files (*.wav)|*.wav", 2, nullptr);
+        QVERIFY(when.found);
+        QCOMPARE(chosen, result.isEmpty() ? QString() : tmp.filePath(result));
+        QCOMPARE(title, QString("Select Sound file"));
+        QCOMPARE(filters, (QStringList{"All Files (*.*) (*)", "Wave Files (*.wav) (*.wav)"}));
+        QCOMPARE(selected, QString("Wave Files (*.wav)"));   // shown without the hidden patterns
+        QCOMPARE(folder, QDir(tmp.path()).absolutePath());
+    }
+
     // ---- the scripted double ----
 
     void scriptedAnswersInOrder()
@@ -280,7 +328,10 @@ private slots:
         ScriptedDialogs d;
         QCOMPARE(d.msgBox("x", buttons, NoIcon, QString(), nullptr), answer);
         QCOMPARE(d.inputBox("p", QString(), "given default", nullptr), QString("given default"));
-        QCOMPARE(d.shown.size(), 2);
+        QCOMPARE(d.openFileName("Pick", "/a/b.wav", "All|*.*", 1, nullptr), QString());
+        QCOMPARE(d.shown.size(), 3);
+        QVERIFY(d.shown[2].file);
+        QCOMPARE(d.shown[2].defaultText, QString("/a/b.wav"));
     }
 
     // While a scripted box is open, timers and queued calls run; onOpen comes first.

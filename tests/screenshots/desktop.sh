@@ -7,7 +7,9 @@
 #   desktop_prepare OUTPUT PACKAGE...   checks the build and root, installs what is missing, makes
 #                                       the namespaces $ns_a (10.78.0.1) and $ns_b (10.78.0.2)
 #   desktop_start WIDTHxHEIGHT          Xvfb and openbox on $display (exported as DISPLAY)
-#   desktop_client                      installs and starts tavixim as ALICE in $ns_a
+#   desktop_client                      installs and starts tavixim as ALICE in $ns_a; the same as
+#     desktop_install                   the programs in $app with a settings and a users file, then
+#     desktop_run                       tavixim started (after the caller changed files in $app)
 #   datagrams TEXT...                   sends each text from $ns_b to every client's port 4111
 # Everything started is ended, and the namespaces removed, when the script exits.
 
@@ -66,11 +68,13 @@ desktop_start() {
     openbox >/dev/null 2>&1 & pids+=($!)
 }
 
-desktop_client() {
+key() { printf '[%-20s]=%s\r\n' "$1" "$2"; }
+
+desktop_install() {
     app=$work/app
     mkdir -p "$app/logs" "$work/home"
+    chmod 700 "$work/home"   # a private runtime folder: the single-instance lock of this copy alone
     cp -a "$bin"/. "$app"/
-    key() { printf '[%-20s]=%s\r\n' "$1" "$2"; }
     {
         printf 'Tavix Instant Messaging v1.5.3\r\nSettings file\r\n'
         key "MY NAME" "ALICE"; key LISTENINGPORT 4111; key SENDINGPORT 4112; key PLAYSOUND 0
@@ -83,9 +87,17 @@ desktop_client() {
         printf 'End\r\n'
     } > "$app/settings.txt"
     printf '[PC2\\BOB]=BOB\r\n[PC3\\CAROL]=CAROL\r\n' > "$app/users.txt"
+}
+
+desktop_run() {
     ip netns exec "$ns_a" env DISPLAY="$display" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
         XDG_RUNTIME_DIR="$work/home" COMPUTERNAME=PC1 USERNAME=alice "$app/tavixim" >"$work/tavixim.log" 2>&1 &
     pids+=($!)
+}
+
+desktop_client() {
+    desktop_install
+    desktop_run
 }
 
 # Text in Windows-1252, as hex.

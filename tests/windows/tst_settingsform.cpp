@@ -1,0 +1,601 @@
+// The preferences window: the store's change marking, activation and the network information,
+// Save and Cancel, name and port changes, the sound file, the forward-to picker and the admin tasks.
+#include "tests/core/testclient.h"
+#include "tests/core/testclient.cpp"
+
+#include "core/controls.h"
+#include "core/menuform.h"
+#include "platform/textfile.h"
+#include "platform/tray.h"
+#include "windows/fwdtofrm.h"
+#include "windows/logform.h"
+#include "windows/popupform.h"
+#include "windows/settingsform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTabBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Alice's client, started, with Bob and Carol on the segment's user list.
+struct Desk {
+    explicit Desk(platform::MemorySegment &segment) : t(segment)
+    {
+        t.start(QStringLiteral("ALICE"));
+        for (const QString &e : {QStringLiteral("[PC2\\BOB]=BOB"), QStringLiteral("[PC3\\CAROL]=CAROL")})
+            controls::addSorted(m().userlist, e);
+        m().saveusers_Click();
+        s().loadbuttons_Click();
+        m().allusers->addItem(QStringLiteral("Bob"));
+        m().allusers->addItem(QStringLiteral("Carol"));
+        segment.sent.clear();
+    }
+    FrmMain &m() const { return t.main(); }
+    SettingsForm &s() const { return *t.client->settings; }
+    TestClient t;
+};
+
+QStringList sentWith(const platform::MemorySegment &segment, const QString &prefix)
+{
+    QStringList out;
+    for (const auto &d : segment.sent)
+        if (d.text.startsWith(prefix))
+            out << d.text;
+    return out;
+}
+
+// Opens the picker from the preferences window and, once it shows, runs `choose` on it.
+void usePicker(SettingsForm &s, const std::function<void(FwdToFrm &)> &choose)
+{
+    QTimer::singleShot(0, &s, [&s, choose] {
+        QVERIFY(s.fwdtofrm && s.fwdtofrm->isVisible());
+        choose(*s.fwdtofrm);
+    });
+    s.GlyphButton8_Click();
+    QVERIFY(!s.fwdtofrm);
+}
+
+void pick(FwdToFrm &f, const QString &entry)
+{
+    const QList<QListWidgetItem *> items = f.fwdto->findItems(entry, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    items.first()->setSelected(true);
+}
+
+}  // namespace
+
+class TestSettingsForm : public QObject {
+    Q_OBJECT
+    platform::MemorySegment segment;
+
+private slots:
+    // The window as the user sees it: caption, the client area, the five tabs in order, a tab row
+    // without scroll arrows, and hidden fields owned by the window.
+    void window()
+    {
+        TestClient t(segment);
+        SettingsForm &s = *t.client->settings;
+        QCOMPARE(s.windowTitle(), QStringLiteral("Tavix Instant Messaging - Settings"));
+        QCOMPARE(s.size(), QSize(425, 534));
+        QStringList tabs;
+        for (int i = 0; i < s.SSTab1->count(); ++i)
+            tabs << s.SSTab1->tabText(i);
+        QCOMPARE(tabs, (QStringList{"General ", "Send Buttons", "Response Buttons ", "Auto Resp ", "Admin"}));
+        s.show();
+        QVERIFY(!s.SSTab1->usesScrollButtons());
+        QVERIFY(s.SSTab1->tabBar()->sizeHint().width() <= s.SSTab1->width());
+        QVERIFY(s.SSTab1->tabBar()->width() <= s.SSTab1->width());
+        for (int i = 0; i < s.SSTab1->count(); ++i)
+            QVERIFY(s.SSTab1->tabBar()->tabRect(i).right() < s.SSTab1->width());
+        s.hide();
+        QCOMPARE(s.watchdog->parent(), &s);
+        QCOMPARE(s.ar[3]->parent(), &s);
+        QVERIFY(!s.watchdog->isVisible() && !s.ar[3]->isVisible());
+        QCOMPARE(s.msgfontsize->currentText(), QStringLiteral("10"));
+        QCOMPARE(s.msgfontsize->count(), 5);
+    }
+
+    // Every change of a preference marks the store, whether made by the user or by code.
+    void changesAreMarked_data()
+    {
+        QTest::addColumn<QString>("what");
+        for (const char *w : {"check box", "preset", "font list", "sound switch"})
+            QTest::newRow(w) << w;
+    }
+    void changesAreMarked()
+    {
+        QFETCH(QString, what);
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        s.acchanged = 0;
+        if (what == QLatin1String("check box"))
+            s.startminimized->click();
+        else if (what == QLatin1String("preset"))
+            s.ar[2]->setText(QStringLiteral("Gone fishing"));
+        else if (what == QLatin1String("font list"))
+            emit s.msgfontsize->activated(2);
+        else
+            s.soundon->setValue(1);
+        QCOMPARE(s.acchanged, 1);
+        // The window system activating the window again (after a message box, say) is no new
+        // activation: the mark stays for Save.
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&s, &activate);
+        QCOMPARE(s.acchanged, 1);
+    }
+
+    // Activation fills the network information panel and the port boxes from the sockets.
+    void networkInformation_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("lastLines");
+        QTest::newRow("bound") << "" << false << "Winsock 1 State: Listening\r\nWinsock 2 State: Ready";
+        QTest::newRow("closed") << "" << true << "Winsock 1 State: Closed\r\nWinsock 2 State: Closed";
+        QTest::newRow("network error") << "Network Error" << false << "Network Error:\r\nNo network connection";
+    }
+    void networkInformation()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, closed);
+        QFETCH(QString, lastLines);
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        d.m().statustext->setText(status);
+        if (closed) {
+            d.m().SckUDP->close();
+            d.m().SckUDP1->close();
+        }
+        s.show();
+        QCOMPARE(s.localinfo->text(), QStringLiteral("Version: 1.5.3\r\nLocal IP Address: 10.0.0.1\r\n"
+                                                     "Local Host Name: 10.0.0.1\r\nLocal User Name: alice\r\n") +
+                                          lastLines);
+        QCOMPARE(s.portlisten->text(), QStringLiteral("4111"));
+        QCOMPARE(s.portsend->text(), QStringLiteral("4112"));
+        QCOMPARE(s.Frame1->title(), QStringLiteral("Tavix Instant Messaging "));
+        s.hide();
+    }
+
+    // The transfer utility is looked for at every activation, and only then.
+    void transferAvailability()
+    {
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        s.show();
+        QVERIFY(!s.GlyphButton5->isEnabled());
+        QVERIFY(!s.Label19->isEnabled());
+        QCOMPARE(s.Label18->text(), QStringLiteral("Settings and Buttons Transfer Utility  (Utility not Installed)"));
+
+        d.t.writeLines(QStringLiteral("cfgferry"), {QStringLiteral("#!/bin/sh")});
+        QVERIFY(!s.GlyphButton5->isEnabled());
+        s.hide();
+        s.show();
+        QVERIFY(s.GlyphButton5->isEnabled());
+        QVERIFY(s.Label19->isEnabled());
+        QCOMPARE(s.Label18->text(), QStringLiteral("Settings and Buttons Transfer Utility"));
+        s.GlyphButton5->click();
+        QCOMPARE(d.t.shell->calls, QStringList{"start:" + d.t.path(QStringLiteral("cfgferry"))});
+
+        QFile::remove(d.t.path(QStringLiteral("cfgferry")));
+        s.hide();
+        s.show();
+        QVERIFY(!s.GlyphButton5->isEnabled());
+        s.hide();
+    }
+
+    // Save writes both files and reads them back; only a marked change (or a picker "Save")
+    // empties the visible user list and rediscovers.
+    void save_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("a box ticked") << "tick" << true;
+        QTest::newRow("ticked and unticked") << "tick untick" << true;
+        QTest::newRow("picker saved") << "picker save" << true;
+        QTest::newRow("picker cancelled") << "picker cancel" << false;
+        QTest::newRow("only a button edited") << "button" << false;
+    }
+    void save()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, reload);
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        FrmMain &m = d.m();
+        QFile::remove(d.t.path(QStringLiteral("settings.txt")));
+        s.show();
+        if (change.startsWith(QLatin1String("tick")))
+            s.replytoall->click();
+        if (change.endsWith(QLatin1String("untick")))
+            s.replytoall->click();
+        if (change == QLatin1String("picker save"))
+            usePicker(s, [](FwdToFrm &f) {
+                pick(f, QStringLiteral("Carol"));
+                f.savebtn->click();
+            });
+        if (change == QLatin1String("picker cancel"))
+            usePicker(s, [](FwdToFrm &f) { f.cancelbtn->click(); });
+        if (change == QLatin1String("button"))
+            s.qsend[4] = QStringLiteral("Free?");
+
+        s.savebtn->click();
+        QVERIFY(!s.isVisible());
+        QCOMPARE(t_log(d).last(), QStringLiteral("03-04-26:01:05p: Settings changed and saved."));
+        QCOMPARE(d.t.readLines(QStringLiteral("settings.txt")).size(), 29);
+        QCOMPARE(d.t.readLines(QStringLiteral("buttons.txt")).size(), 24);
+        QCOMPARE(m.allusers->count(), reload ? 0 : 2);
+        QCOMPARE(sentWith(segment, QStringLiteral("***")).size(), reload ? 1 : 0);
+        QCOMPARE(s.acchanged, 0);
+        QCOMPARE(s.fwdchange, 0);
+        QCOMPARE(m.Label5->text(), QStringLiteral("Auto Respond On: I'm away from my desk"));
+        if (change == QLatin1String("button"))
+            QCOMPARE(m.qb[4]->text(), QStringLiteral("Free?"));
+        // Every message window's Reply to All box follows the preference after the reload.
+        for (const auto &w : d.t.client->popup)
+            QCOMPARE(w->Check1->value(), change == QLatin1String("tick") ? 1 : 0);
+        QCOMPARE(d.t.client->popuplast->Check1->value(), change == QLatin1String("tick") ? 1 : 0);
+        if (change == QLatin1String("picker save"))
+            QVERIFY(d.t.readLines(QStringLiteral("settings.txt"))
+                        .contains(QStringLiteral("[AUTORESPONSEMSG3    ]=Forward to: Carol")));
+    }
+
+    // A file that cannot be written is reported; the window stays open with what the user typed.
+    void saveFailureKeepsTheWindow_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("settings.txt") << "settings.txt" << false;
+        QTest::newRow("buttons.txt") << "buttons.txt" << true;
+    }
+    void saveFailureKeepsTheWindow()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, logged);
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        QFile::remove(d.t.path(file));
+        QVERIFY(QDir().mkpath(d.t.path(file)));   // a folder in its place cannot be replaced
+        s.show();
+        s.qsendtext[2] = QStringLiteral("typed, not yet saved");
+        s.savebtn->click();
+        QVERIFY(s.isVisible());
+        QVERIFY(d.t.dialogs->texts().value(0).startsWith(QLatin1String("Error :")));
+        QCOMPARE(s.qsendtext[2].text(), QStringLiteral("typed, not yet saved"));
+        QCOMPARE(t_log(d).contains(QStringLiteral("03-04-26:01:05p: Settings changed and saved.")), logged);
+        s.hide();
+    }
+
+    // After a marked change the user list fills again as the other clients answer the discovery.
+    void saveRediscovers()
+    {
+        Desk d(segment);
+        TestClient bob(segment, QStringLiteral("10.0.0.2"), QStringLiteral("PC2"), QStringLiteral("bob"));
+        bob.start(QStringLiteral("BOB"));
+        SettingsForm &s = d.s();
+        s.show();
+        s.startminimized->click();
+        s.savebtn->click();
+        QCOMPARE(d.m().allusers->count(), 0);
+        bob.dispatchAll();
+        d.t.dispatchAll();
+        QStringList listed;
+        for (int i = 0; i < d.m().allusers->count(); ++i)
+            listed << d.m().allusers->item(i)->text();
+        QCOMPARE(listed, QStringList{"Bob"});
+    }
+
+    // The Tools menu shows the window modally under the guard; Save ends it and the guard.
+    void openedFromToolsMenu()
+    {
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        FrmMain &m = d.m();
+        s.acchanged = 1;
+        bool seen = false;
+        QTimer::singleShot(0, &s, [&] {
+            seen = s.isVisible() && s.isModal() && m.boxopen == 1 && s.acchanged == 0;
+            s.savebtn->click();
+        });
+        d.t.client->menuform->menutools_Click(0);
+        QVERIFY(seen);
+        QVERIFY(!s.isVisible());
+        QCOMPARE(m.boxopen, 0);
+        QVERIFY(m.Timer1.isActive());
+    }
+
+    // Cancel brings back the saved presets, forward target and buttons; what was saved at once
+    // (the name) stays.
+    void cancel()
+    {
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        FrmMain &m = d.m();
+        s.ar[1]->setText(QStringLiteral("At lunch"));
+        usePicker(s, [](FwdToFrm &f) {
+            pick(f, QStringLiteral("Bob"));
+            f.savebtn->click();
+        });
+        m.saveallsettings_Click();
+
+        s.show();
+        d.t.dialogs->pushText(QStringLiteral("zed"));
+        s.Command1->click();
+        s.ar[1]->setText(QStringLiteral("Gone home"));
+        usePicker(s, [](FwdToFrm &f) {
+            pick(f, QStringLiteral("Carol"));
+            f.savebtn->click();
+        });
+        s.qsendtext[3] = QStringLiteral("Changed my mind");
+        s.soundon->setValue(1);
+        QCOMPARE(m.Check2, 1);
+
+        s.cancelbtn->click();
+        QVERIFY(!s.isVisible());
+        QCOMPARE(s.ar[1]->text(), QStringLiteral("At lunch"));
+        QCOMPARE(s.ar[3]->text(), QStringLiteral("Forward to: Bob"));
+        QCOMPARE(s.ar3temp->text(), QStringLiteral("Bob"));
+        QCOMPARE(s.qsendtext[3].text(), QStringLiteral("Your spouse is on the phone"));
+        QCOMPARE(m.Check2, 0);
+        QCOMPARE(s.soundon->value(), 0);
+        QCOMPARE(m.friendlyname->text(), QStringLiteral("ZED"));
+        QCOMPARE(s.friendlyname->text(), QStringLiteral("ZED"));
+        QCOMPARE(s.fwdchange, 0);
+    }
+
+    // Closing the window by Escape is Cancel: the unsaved edit goes.
+    void escapeCancels()
+    {
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        d.m().saveallsettings_Click();
+        s.show();
+        s.ar[0]->setText(QStringLiteral("edited"));
+        QTest::keyClick(&s, Qt::Key_Escape);
+        QVERIFY(!s.isVisible());
+        QCOMPARE(s.ar[0]->text(), QStringLiteral("I'm away from my desk"));
+    }
+
+    // The sound switch takes effect in the main window at once, before Save.
+    void soundSwitchAtOnce()
+    {
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        s.soundon->click();
+        QCOMPARE(d.m().Check2, 1);
+        s.soundon->click();
+        QCOMPARE(d.m().Check2, 0);
+    }
+
+    // The picker lists "None" and the users in the main window's order but the own name, in any
+    // case; what its Save stores.
+    void picker_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("item3");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("a user") << "Carol" << "Forward to: Carol" << "Carol";
+        QTest::newRow("None") << "None" << "" << "";
+        QTest::newRow("nothing selected") << "" << "Forward to: " << "";
+    }
+    void picker()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, item3);
+        QFETCH(QString, target);
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        d.m().allusers->insertItem(0, QStringLiteral("Alice"));
+        s.friendlyname->setText(QStringLiteral("ALICE"));
+        s.ar[3]->setText(QStringLiteral("Forward to: Bob"));
+        s.setAr3temp(QStringLiteral("Bob"));
+        QVERIFY(s.autoreply->isEnabled());
+        s.show();
+        usePicker(s, [choice](FwdToFrm &f) {
+            QStringList listed;
+            for (int i = 0; i < f.fwdto->count(); ++i)
+                listed << f.fwdto->item(i)->text();
+            QCOMPARE(listed, (QStringList{"None", "Bob", "Carol"}));
+            QCOMPARE(f.windowTitle(), QStringLiteral("Forward to"));
+            if (!choice.isEmpty())
+                pick(f, choice);
+            f.savebtn->click();
+        });
+        QCOMPARE(s.ar[3]->text(), item3);
+        QCOMPARE(s.ar3temp->text(), target);
+        QCOMPARE(s.autoreply->isEnabled(), !target.isEmpty());
+        QCOMPARE(s.fwdchange, 1);
+        // The picker closing activates the preferences window again.
+        QCOMPARE(s.acchanged, 0);
+
+        // Cancel changes nothing but the flag.
+        usePicker(s, [](FwdToFrm &f) {
+            pick(f, QStringLiteral("Bob"));
+            f.cancelbtn->click();
+        });
+        QCOMPARE(s.ar[3]->text(), item3);
+        QCOMPARE(s.fwdchange, 0);
+        s.hide();
+    }
+
+    // The sound file: only a name ending in ".wav", in any case, is taken.
+    void soundFile_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<int>("marked");
+        QTest::newRow("capitals") << "/snd/DING.WAV" << true << 1;
+        QTest::newRow("lower case") << "/snd/ding.wav" << true << 1;
+        QTest::newRow(".wave") << "/snd/ding.wave" << false << 0;
+        QTest::newRow(".mp3") << "/snd/ding.mp3" << false << 0;
+        QTest::newRow("no extension") << "/snd/wav" << false << 0;
+        // Cancelled: the dialog keeps the name it started with, which ends in ".wav".
+        QTest::newRow("cancelled") << "" << false << 1;
+    }
+    void soundFile()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, taken);
+        QFETCH(int, marked);
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        const QString before = s.wavefile;
+        QCOMPARE(before, d.t.path(QStringLiteral("tavix.wav")));
+        s.acchanged = 0;
+        d.t.dialogs->pushText(answer);
+        s.GlyphButton9->click();
+        const auto &shown = d.t.dialogs->shown.last();
+        QVERIFY(shown.file);
+        QCOMPARE(shown.title, QStringLiteral("Select Sound file"));
+        QCOMPARE(shown.text, QStringLiteral("All Files (*.*)|*.*|Wave Files (*.wav)|*.wav"));
+        QCOMPARE(shown.defaultText, before);
+        QCOMPARE(s.wavefile, taken ? answer : before);
+        QCOMPARE(s.acchanged, marked);
+        s.Command6->click();
+        QCOMPARE(d.t.sound->played, QStringList{s.wavefile});
+    }
+
+    // Name and port changes go through the main window and show their result at once.
+    void nameAndPorts()
+    {
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        FrmMain &m = d.m();
+        s.show();
+        d.t.dialogs->pushText(QStringLiteral("Carl"));
+        s.Command1->click();
+        QCOMPARE(s.friendlyname->text(), QStringLiteral("CARL"));
+        QCOMPARE(m.friendlyname->text(), QStringLiteral("CARL"));
+
+        d.t.dialogs->pushText(QStringLiteral("5000"));
+        s.Command2->click();
+        QCOMPARE(s.portlisten->text(), QStringLiteral("5000"));
+        d.t.dialogs->pushText(QStringLiteral("5001"));
+        s.Command3->click();
+        QCOMPARE(s.portsend->text(), QStringLiteral("5001"));
+        QVERIFY(s.localinfo->text().endsWith(QLatin1String("Winsock 1 State: Listening\r\nWinsock 2 State: Ready")));
+
+        d.t.dialogs->pushText(QStringLiteral("5000"));
+        s.Command3->click();
+        QCOMPARE(d.t.dialogs->texts().last(), QStringLiteral("   Listening and Sending\r\nPorts cannot be the same."));
+        QCOMPARE(s.portsend->text(), QStringLiteral("5001"));
+        s.hide();
+    }
+
+    // Auto Clean leaves only the own entry in users.txt, marks the store and rediscovers.
+    void autoClean()
+    {
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        QCOMPARE(d.t.readLines(QStringLiteral("users.txt")).size(), 2);
+        s.acchanged = 0;
+        s.autoclean->click();
+        QCOMPARE(d.t.readLines(QStringLiteral("users.txt")), QStringList{"[PC1\\ALICE]=ALICE"});
+        QCOMPARE(s.acchanged, 1);
+        QCOMPARE(sentWith(segment, QStringLiteral("***")), QStringList{"***[PC1\\ALICE]=ALICE"});
+    }
+
+    // "No": nothing changes, and what arrived while the question was open waits in the queue.
+    void resetAnsweredNo()
+    {
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        FrmMain &m = d.m();
+        m.boxopen = 1;   // the Tools menu's guard
+        TestClient bob(segment, QStringLiteral("10.0.0.2"), QStringLiteral("PC2"), QStringLiteral("bob"));
+        bob.start(QStringLiteral("BOB"));
+        platform::ScriptedDialogs::Reply no;
+        no.button = platform::No;
+        no.onOpen = [&] { bob.main().send(QStringLiteral("[PC2\\BOB][PC1\\ALICE]BOB> are you there?")); };
+        no.until = [&] { return !m.cue.isEmpty(); };
+        d.t.dialogs->push(no);
+        s.Command4->click();
+
+        QCOMPARE(d.t.dialogs->shown.last().text, QStringLiteral("Are you Sure?"));
+        QCOMPARE(d.t.dialogs->shown.last().title, QStringLiteral("Reset All"));
+        QCOMPARE(d.t.dialogs->shown.last().buttons, platform::YesNo);
+        QCOMPARE(m.cue, QStringList{"[PC2\\BOB][PC1\\ALICE]BOB> are you there?"});
+        QCOMPARE(m.SckUDP->state(), int(platform::sock::Open));
+        QCOMPARE(m.SckUDP1->state(), int(platform::sock::Open));
+        QVERIFY(QFile::exists(d.t.path(QStringLiteral("settings.txt"))));
+        QVERIFY(QFile::exists(d.t.path(QStringLiteral("buttons.txt"))));
+        QVERIFY(!d.t.client->menuform->ended);
+    }
+
+    // "No" with the listening socket closed binds it again; a port taken meanwhile is reported.
+    void resetRebindsTheListeningSocket()
+    {
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        FrmMain &m = d.m();
+        m.SckUDP->close();
+        d.t.dialogs->pushButton(platform::No);
+        s.Command4->click();
+        QCOMPARE(m.SckUDP->state(), int(platform::sock::Open));
+
+        m.SckUDP->close();
+        auto other = segment.host(QStringLiteral("10.0.0.1"));
+        auto squatter = other->createUdpSocket();
+        squatter->localPort = 4111;
+        squatter->bind();
+        d.t.dialogs->pushButton(platform::No);
+        s.Command4->click();
+        QCOMPARE(d.t.dialogs->texts().last(), QStringLiteral("Port 4111 is in use."));
+        QVERIFY(!d.t.client->menuform->ended);
+    }
+
+    // "Yes": the four data files go (a missing one is skipped), history and logs stay, the user is
+    // asked to restart and the program ends.
+    void resetAnsweredYes()
+    {
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        FrmMain &m = d.m();
+        auto icon = std::make_unique<platform::FakeTrayIcon>();
+        icon->add(QIcon(), QStringLiteral("Tavix"));
+        d.t.client->menuform->tray = std::move(icon);
+        m.saveallsettings_Click();
+        QFile::remove(d.t.path(QStringLiteral("users.txt")));
+        d.t.writeLines(QStringLiteral("groups.txt"), {QStringLiteral("Team")});
+        d.t.writeLines(QStringLiteral("hist.dat"), {QStringLiteral("row")});
+        d.t.writeLines(QStringLiteral("logs/log260304130512.txt"), {QStringLiteral("entry")});
+
+        d.t.dialogs->pushButton(platform::Yes);
+        s.Command4->click();
+        QCOMPARE(d.t.dialogs->texts(), (QStringList{"Are you Sure?", "Please Restart Tavix Instant Messaging"}));
+        for (const char *gone : {"settings.txt", "users.txt", "buttons.txt", "groups.txt"})
+            QVERIFY2(!QFile::exists(d.t.path(QString::fromLatin1(gone))), gone);
+        QVERIFY(QFile::exists(d.t.path(QStringLiteral("hist.dat"))));
+        QVERIFY(QFile::exists(d.t.path(QStringLiteral("logs/log260304130512.txt"))));
+        QCOMPARE(m.SckUDP->state(), int(platform::sock::Closed));
+        QCOMPARE(m.SckUDP1->state(), int(platform::sock::Closed));
+        QVERIFY(!d.t.client->menuform->tray->isShown());
+        QVERIFY(d.t.client->menuform->ended);
+        QVERIFY(sentWith(segment, QStringLiteral("-**")).isEmpty());   // no sign-off
+    }
+
+    // A data file that cannot be deleted is named; the others still go and the program still ends.
+    void resetReportsWhatItCannotDelete()
+    {
+        Desk d(segment);
+        QVERIFY(QDir().mkpath(d.t.path(QStringLiteral("groups.txt/inside"))));
+        d.t.dialogs->pushButton(platform::Yes);
+        d.s().Command4->click();
+        QCOMPARE(d.t.dialogs->texts(), (QStringList{"Are you Sure?", "Could not delete groups.txt.",
+                                                    "Please Restart Tavix Instant Messaging"}));
+        QVERIFY(!QFile::exists(d.t.path(QStringLiteral("users.txt"))));
+        QVERIFY(!QFile::exists(d.t.path(QStringLiteral("buttons.txt"))));
+        QVERIFY(d.t.client->menuform->ended);
+    }
+
+private:
+    static QStringList t_log(const Desk &d) { return d.t.client->log->entries(); }
+};
+
+QTEST_MAIN(TestSettingsForm)
+#include "tst_settingsform.moc"

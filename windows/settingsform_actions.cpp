@@ -1,0 +1,169 @@
+// The preferences window's buttons: Save and Cancel, name and port changes, the sound file, the
+// forward target, and the admin tasks (Auto Clean, Reset All Data, Transfer).
+#include "windows/settingsform.h"
+
+#include "core/client.h"
+#include "core/frmmain.h"
+#include "core/logline.h"
+#include "core/menuform.h"
+#include "core/stepfailure.h"
+#include "platform/textfile.h"
+#include "platform/udpsocket.h"
+#include "windows/fwdtofrm.h"
+
+#include <QFile>
+
+template <typename F>
+bool SettingsForm::step(F &&f)
+{
+    const std::optional<StepFailure> failure = tryStep(std::forward<F>(f));
+    if (!failure)
+        return true;
+    // The Tools menu's guard is held while this window is open: the box needs none of its own.
+    client.msgBox(QStringLiteral("Error :") + failure->text + QStringLiteral("\r\nError #") +
+                  QString::number(failure->number));
+    return false;
+}
+
+void SettingsForm::savebtn_Click()
+{
+    FrmMain &m = *client.frmMain;
+    // A file that cannot be written keeps the window open with what the user typed, and the log
+    // does not claim a save.
+    if (!step([&] { m.saveallsettings_Click(); }))
+        return;
+    m.addLog(LogLine::note(client.now(), QStringLiteral(" Settings changed and saved.")));
+    if (fwdchange == 1)
+        acchanged = 1;
+    fwdchange = 0;
+    if (acchanged == 1) {
+        m.allusers->clear();
+        step([&] { m.loadusers_Click(); });
+        m.getusersSafely();
+    }
+    acchanged = 0;
+    m.Label5->setText(QStringLiteral("Auto Respond On: ") + autorespond);
+    if (!step([&] { SAVEBUTTONS_Click(); }))
+        return;
+    step([&] { loadbuttons_Click(); });
+    done(QDialog::Accepted);
+}
+
+void SettingsForm::cancelbtn_Click()
+{
+    fwdchange = 0;
+    acchanged = 0;
+    step([&] { client.frmMain->loadusers_Click(); });
+    step([&] { loadbuttons_Click(); });
+    done(QDialog::Rejected);
+}
+
+void SettingsForm::reject()
+{
+    cancelbtn_Click();
+}
+
+void SettingsForm::Command1_Click()
+{
+    FrmMain &m = *client.frmMain;
+    step([&] { m.Command1_Click(); });
+    friendlyname->setText(m.friendlyname->text());
+}
+
+void SettingsForm::Command2_Click()
+{
+    step([&] { client.frmMain->changeports1_Click(); });
+    getstats_Click();
+}
+
+void SettingsForm::Command3_Click()
+{
+    step([&] { client.frmMain->changeports2_Click(); });
+    getstats_Click();
+}
+
+void SettingsForm::Command6_Click()
+{
+    client.frmMain->soundtest_Click();
+}
+
+void SettingsForm::GlyphButton9_Click()
+{
+    // Cancelling the dialog leaves the name it started with.
+    QString name = client.p.dialogs->openFileName(QStringLiteral("Select Sound file"), wavefile,
+                                                  QStringLiteral("All Files (*.*)|*.*|Wave Files (*.wav)|*.wav"),
+                                                  2, this);
+    if (name.isEmpty())
+        name = wavefile;
+    if (!name.isEmpty() && name.right(4).toLower() == QLatin1String(".wav")) {
+        acchanged = 1;
+        setWavefile(name);
+    }
+}
+
+void SettingsForm::GlyphButton8_Click()
+{
+    if (!fwdtofrm)
+        fwdtofrm = std::make_unique<FwdToFrm>(client, this);
+    fwdtofrm->fill();
+    fwdtofrm->exec();
+    fwdtofrm.reset();
+    // The picker was one of the client's own windows over this one: closing it activates this one.
+    if (isVisible())
+        Form_Activate();
+}
+
+void SettingsForm::autoclean_Click()
+{
+    FrmMain &m = *client.frmMain;
+    step([&] {
+        QString error;
+        const QString own = (m.user + QStringLiteral("=") + m.friendlyname->text()).toUpper();
+        if (!platform::textfile::writeLines(client.path(QStringLiteral("users.txt")), {own}, &error))
+            throw ClientError(errnum::PathFileAccess, error);
+    });
+    acchanged = 1;
+    m.getusersSafely();
+}
+
+void SettingsForm::Command4_Click()
+{
+    FrmMain &m = *client.frmMain;
+    MenuForm &tray = *client.menuform;
+    // The sockets stay bound while the question is open: what arrives meanwhile waits in the
+    // queue behind the Tools menu's guard.
+    const int answer = client.msgBox(QStringLiteral("Are you Sure?"), platform::YesNo, platform::NoIcon,
+                                     QStringLiteral("Reset All"));
+    if (answer != platform::Yes) {
+        if (m.SckUDP->state() != platform::sock::Open) {
+            try {
+                m.bindListening();
+            } catch (const platform::SocketError &) {
+                client.msgBox(QStringLiteral("Port ") + QString::number(m.ListenPort) + QStringLiteral(" is in use."));
+            }
+        }
+        return;
+    }
+
+    QStringList kept;
+    for (const char *name : {"settings.txt", "users.txt", "buttons.txt", "groups.txt"}) {
+        const QString path = client.path(QString::fromLatin1(name));
+        if (QFile::exists(path) && !QFile::remove(path))
+            kept << QString::fromLatin1(name);
+    }
+    m.SckUDP->close();
+    if (!kept.isEmpty())
+        client.msgBox(QStringLiteral("Could not delete ") + kept.join(QStringLiteral(", ")) + QStringLiteral("."));
+    client.msgBox(QStringLiteral("Please Restart Tavix Instant Messaging"));
+    m.SckUDP->close();
+    m.SckUDP1->close();
+    tray.unloadmecommand_Click();
+    tray.endProgram();
+    hide();
+}
+
+void SettingsForm::GlyphButton5_Click()
+{
+    // A failure to start is ignored: the button is only there while the program is.
+    (void)client.p.shell->startProgram(transferProgram());
+}
