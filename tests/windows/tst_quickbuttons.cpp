@@ -1,7 +1,6 @@
 // The quick-message buttons: buttons.txt read and written byte for byte, the grid's colours, and
 // the buttons of the main window and of every message window.
 #include "tests/core/testclient.h"
-#include "tests/core/testclient.cpp"
 
 #include "core/controls.h"
 #include "platform/textfile.h"

@@ -1,7 +1,6 @@
 // The preferences window: the store's change marking, activation and the network information,
 // Save and Cancel, name and port changes, the sound file, the forward-to picker and the admin tasks.
 #include "tests/core/testclient.h"
-#include "tests/core/testclient.cpp"
 
 #include "core/controls.h"
 #include "core/menuform.h"
