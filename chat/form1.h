@@ -140,7 +140,8 @@ public:
     void openAddress(const char *key);   // in the web browser, when one is set
     // Appends text in a colour (not bold) at the end of the transcript, shown as plain text.
     void appendTranscript(const QString &text, int bgrColor);
-    int transcriptLength() const;
+    int transcriptLength() const;     // line breaks count two (CR LF)
+    int documentPosition(int characters) const;   // where that many such characters end
     // The rows of the user list, in order; and the ticked ones.
     QStringList users() const;
     QStringList tickedUsers() const;
