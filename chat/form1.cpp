@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QWindow>
 
@@ -396,13 +397,32 @@ void Form1::Text1_Change()
         return;
     QTextCursor c(chattxt->document());
     c.setPosition(0);
-    c.setPosition(qMin(1000, transcriptLength()), QTextCursor::KeepAnchor);
+    c.setPosition(documentPosition(1000), QTextCursor::KeepAnchor);
     c.removeSelectedText();
 }
 
+// The transcript's text holds a CR LF at each line break, two characters, where the document
+// keeps one block separator.
 int Form1::transcriptLength() const
 {
-    return chattxt->document()->characterCount() - 1;
+    const QTextDocument *doc = chattxt->document();
+    return doc->characterCount() - 1 + doc->blockCount() - 1;
+}
+
+int Form1::documentPosition(int characters) const
+{
+    int left = characters;
+    for (QTextBlock b = chattxt->document()->begin(); b.isValid(); b = b.next()) {
+        const int text = b.length() - 1;
+        if (left <= text || !b.next().isValid())
+            return b.position() + qMin(left, text);
+        left -= text;
+        // A count that ends inside a line break takes the whole break.
+        if (left <= 2)
+            return b.next().position();
+        left -= 2;
+    }
+    return 0;
 }
 
 void Form1::appendTranscript(const QString &text, int bgrColor)

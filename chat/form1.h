@@ -102,6 +102,10 @@ public:
     void closebtn_Click();            // "X": asks, signs off, saves, shrinks, ends
     bool Form_Unload();               // a close from outside: false when the user says No
     bool endAgreed();                 // asks; on Yes signs off, closes the sockets and saves
+    void signOffAndSave();            // signs off, closes the sockets and saves
+    // The system or the desktop session ends the program (a signal): it signs off, saves and
+    // ends without asking.
+    void sessionEnd();
     void stopActivity();              // the program ends: timers stop
     void closeSockets();
     // Asks for a display name until one without "}" and ">" is given; empty for Cancel.
@@ -136,7 +140,8 @@ public:
     void openAddress(const char *key);   // in the web browser, when one is set
     // Appends text in a colour (not bold) at the end of the transcript, shown as plain text.
     void appendTranscript(const QString &text, int bgrColor);
-    int transcriptLength() const;
+    int transcriptLength() const;     // line breaks count two (CR LF)
+    int documentPosition(int characters) const;   // where that many such characters end
     // The rows of the user list, in order; and the ticked ones.
     QStringList users() const;
     QStringList tickedUsers() const;

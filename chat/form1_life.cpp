@@ -169,11 +169,28 @@ bool Form1::endAgreed()
     if (chat.msgBox(QStringLiteral("Are you Sure you want to End Tavix Chat?"), platform::YesNo, platform::Question,
                     QStringLiteral("Exit Tavix Chat")) != platform::Yes)
         return false;
+    signOffAndSave();
+    return true;
+}
+
+void Form1::signOffAndSave()
+{
     // Whatever fails on the way out, the program still saves and ends.
     (void)tryChatStep([&] { signoffoldname_Click(); });
     closeSockets();
     SAVELOCALSETTINGS_Click();
-    return true;
+}
+
+void Form1::sessionEnd()
+{
+    if (chat.ended)
+        return;
+    // Before the own name is settled nothing was sent and nothing is saved, as with Cancel there.
+    if (myname.isEmpty())
+        closeSockets();
+    else
+        signOffAndSave();
+    chat.endProgram();
 }
 
 void Form1::closebtn_Click()

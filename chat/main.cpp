@@ -2,6 +2,7 @@
 #include "chat/chat.h"
 #include "chat/form1.h"
 #include "platform/platform.h"
+#include "platform/sessionend.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -25,6 +26,10 @@ int main(int argc, char **argv)
         std::fflush(nullptr);
         std::_Exit(code);
     });
+    // Ended by the system or the session (SIGTERM, SIGHUP, SIGINT): the others still see the
+    // sign-off and the settings are kept; there is nobody to ask.
+    SessionEndWatcher watcher;
+    QObject::connect(&watcher, &SessionEndWatcher::sessionEnding, &chat, [&chat] { chat.form1->sessionEnd(); });
 #ifndef QT_NO_SESSIONMANAGER
     // The desktop session ends: the same question as a close from outside; No cancels the end.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &chat, [&chat](QSessionManager &manager) {

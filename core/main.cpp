@@ -2,7 +2,7 @@
 #include "core/client.h"
 #include "core/frmmain.h"
 #include "core/menuform.h"
-#include "core/sessionend.h"
+#include "platform/sessionend.h"
 #include "core/stepfailure.h"
 #include "platform/platform.h"
 #include "platform/singleinstance.h"

@@ -216,6 +216,37 @@ private slots:
         QVERIFY(segment.sent.isEmpty());
     }
 
+    void endedBySignalSignsOffAndSavesWithoutAsking()
+    {
+        TestChat a(segment, "10.0.0.1"), b(segment, "10.0.0.2");
+        a.start("ANN");
+        b.start("BEN");
+        TestChat::settle(segment, {&a, &b});
+        segment.sent.clear();
+        const int boxes = b.dialogs->shown.size();
+        b.f().Check2->setChecked(false);
+        b.f().sessionEnd();
+        QVERIFY(b.chat->ended);
+        QCOMPARE(b.dialogs->shown.size(), boxes);
+        QCOMPARE(sentTexts(segment), QStringList({"ALL}BEN> Signed Off (" + Stamp + ")"}));
+        QCOMPARE(b.f().SckUDP->state(), int(platform::sock::Closed));
+        QCOMPARE(b.readLines("chatsettings.txt").at(1), keyLine("AUTOPOPUP", "0"));
+        TestChat::settle(segment, {&a});
+        QVERIFY(a.f().users().isEmpty());
+    }
+
+    void endedBySignalAtTheNameBoxSendsNothing()
+    {
+        TestChat t(segment);
+        platform::ScriptedDialogs::Reply cancel;
+        cancel.onOpen = [&t] { t.f().sessionEnd(); };
+        t.dialogs->push(cancel);
+        t.load();
+        QVERIFY(t.chat->ended);
+        QVERIFY(segment.sent.isEmpty());
+        QCOMPARE(t.readLines("chatsettings.txt").size(), 4);   // as created, no name written
+    }
+
     void aListeningPortInUseShowsTheSettingsThenEnds()
     {
         auto squatter = segment.host("10.0.0.1")->createUdpSocket();

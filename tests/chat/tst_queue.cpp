@@ -368,27 +368,38 @@ private slots:
         QVERIFY(bob.f().tickedUsers().isEmpty());
     }
 
+    // The length counts each line break as CR LF, two characters.
     void transcriptIsTrimmedBeyond20000Characters_data()
     {
-        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("lines");    // lines of 100 characters before the one that arrives
+        QTest::addColumn<int>("length");   // the transcript's length after it arrived
         QTest::addColumn<int>("after");
-        QTest::newRow("20000 stays") << 20000 << 20000;
-        QTest::newRow("20001 loses 1000") << 20001 << 19001;
+        QTest::addColumn<QString>("head");
+        QTest::newRow("20000 stays") << 0 << 20000 << 20000 << "JOHN> ";
+        QTest::newRow("20001 loses 1000") << 0 << 20001 << 19001 << "aaa";
+        QTest::newRow("many lines, 20000 stay") << 199 << 20000 << 20000 << "L000";
+        QTest::newRow("many lines, 20001 lose ten") << 199 << 20001 << 19001 << "L010";
     }
     void transcriptIsTrimmedBeyond20000Characters()
     {
+        QFETCH(int, lines);
         QFETCH(int, length);
         QFETCH(int, after);
+        QFETCH(QString, head);
         TestChat bob(segment);
         bob.start("BOB");
         bob.f().GlyphButton2_Click();
         QCOMPARE(bob.f().Text1, QStringLiteral("0"));
-        // A line arrives that brings the transcript to the length ("JOHN> ", the text, the break).
-        const QString body = QString(length - 7, QLatin1Char('a'));
+        for (int i = 0; i < lines; ++i)
+            bob.f().appendTranscript(QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0')) + QString(94, 'a') + "\r\n",
+                                     chatcolor::Black);
+        QCOMPARE(bob.f().transcriptLength(), lines * 100);
+        // A line arrives that brings the transcript to the length ("JOHN> ", the text, CR LF).
+        const QString body = QString(length - lines * 100 - 8, QLatin1Char('a'));
         bob.receive("BOB}JOHN> " + body);
         bob.drain();
         QCOMPARE(bob.f().transcriptLength(), after);
-        QCOMPARE(bob.f().chattxt->toPlainText().startsWith("JOHN> "), length == 20000);
+        QVERIFY2(bob.f().chattxt->toPlainText().startsWith(head), qPrintable(bob.f().chattxt->toPlainText().left(20)));
     }
 };
 

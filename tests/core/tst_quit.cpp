@@ -2,7 +2,7 @@
 // and the history kept when the desktop session ends.
 #include "lifehelpers.h"
 
-#include "core/sessionend.h"
+#include "platform/sessionend.h"
 #include "platform/textfile.h"
 #include "windows/historyform.h"
 

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 
 QString hex(const QString &text) { return text.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(text.toUtf8().toHex()); }
@@ -59,6 +61,28 @@ QStringList withoutStamp(QStringList texts)
 
 class TestChatThree : public QObject {
     Q_OBJECT
+
+    // tavixchat installed in a folder of its own with its settings file (no name box), started
+    // on the lab's first desktop as ALICE; null when it could not be installed or started.
+    static QProcess *startRealChat(NetLab &lab, const QTemporaryDir &dir)
+    {
+        const QString bin = qEnvironmentVariable("TAVIX_BIN_DIR");
+        if (!QFile::copy(bin + "/tavixchat", dir.filePath("tavixchat")))
+            return nullptr;
+        QFile::setPermissions(dir.filePath("tavixchat"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+        QFile f(dir.filePath("chatsettings.txt"));
+        if (!f.open(QIODevice::WriteOnly))
+            return nullptr;
+        f.write("[SOUNDON             ]=0\r\n[MYNAME              ]=Alice\r\n");
+        f.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        env.insert("HOME", dir.path());
+        QProcess *chat = lab.start(lab.host(0), dir.filePath("tavixchat"), {}, env);
+        return chat->waitForStarted(10000) ? chat : nullptr;
+    }
+
 private slots:
     void threeDesktopsChat()
     {
@@ -125,21 +149,9 @@ private slots:
         QCOMPARE(bob.call("new s"), "ok");
         QCOMPARE(bob.call("bind s 4114"), "ok 4114");
 
-        // tavixchat installed in a folder of its own with its settings file (no name box).
         QTemporaryDir dir;
-        const QString bin = qEnvironmentVariable("TAVIX_BIN_DIR");
-        QVERIFY(QFile::copy(bin + "/tavixchat", dir.filePath("tavixchat")));
-        QFile::setPermissions(dir.filePath("tavixchat"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
-        QFile f(dir.filePath("chatsettings.txt"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[SOUNDON             ]=0\r\n[MYNAME              ]=Alice\r\n");
-        f.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", dir.path());
-        env.insert("HOME", dir.path());
-        QProcess *chat = lab.start(lab.host(0), dir.filePath("tavixchat"), {}, env);
-        QVERIFY(chat->waitForStarted(10000));
+        QProcess *chat = startRealChat(lab, dir);
+        QVERIFY(chat);
         QCOMPARE(withoutStamp(bob.receiveTexts("l", 1, 3)), QStringList({"ALL}ALICE> Signed On (T)"}));
 
         QCOMPARE(bob.call("send s 255.255.255.255 4113 " + NetPeer::hex("ALL}BOB> Signed On (9:00 am 1/2/26)")), "ok");
@@ -150,6 +162,40 @@ private slots:
         const QByteArray file = written.readAll();
         QVERIFY(file.startsWith("[SOUNDON             ]=0\r\n[AUTOPOPUP           ]=1\r\n[TOP                 ]="));
         QVERIFY(file.endsWith("[MYNAME              ]=ALICE\r\n[CHATLISTENINGPORT   ]=4113\r\n[CHATSENDINGPORT     ]=4114\r\n"));
+    }
+
+    // Ended by the system or the session, the real program signs off and keeps its settings
+    // without asking anything.
+    void theRealProgramSignsOffWhenEndedBySignal_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void theRealProgramSignsOffWhenEndedBySignal()
+    {
+        QFETCH(int, signalNumber);
+        NetLab lab(2);
+        NETLAB_REQUIRE(lab);
+        NetPeer bob(lab, lab.host(1));
+        QCOMPARE(bob.call("new l"), "ok");
+        QCOMPARE(bob.call("bind l 4113"), "ok 4113");
+        QTemporaryDir dir;
+        QProcess *chat = startRealChat(lab, dir);
+        QVERIFY(chat);
+        QCOMPARE(withoutStamp(bob.receiveTexts("l", 1, 3)), QStringList({"ALL}ALICE> Signed On (T)"}));
+        QFile::remove(dir.filePath("chatsettings.txt"));
+
+        // The namespace runner hands its process over to the program itself.
+        QCOMPARE(::kill(pid_t(chat->processId()), signalNumber), 0);
+        QVERIFY(chat->waitForFinished(20000));
+        QCOMPARE(chat->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(chat->exitCode(), 0);
+        QCOMPARE(withoutStamp(bob.receiveTexts("l", 1, 3)), QStringList({"ALL}ALICE> Signed Off (T)"}));
+        QFile written(dir.filePath("chatsettings.txt"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("[MYNAME              ]=ALICE\r\n"));
     }
 };
 

@@ -25,7 +25,7 @@ fi
 mkdir -p "$out"
 work=$(mktemp -d)
 ns_a=tvxchat-$$-a ns_b=tvxchat-$$-b
-display=:$((180 + $$ % 10))
+display=${TAVIX_DISPLAY:-:$((180 + $$ % 10))}   # TAVIX_DISPLAY picks another screen
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done

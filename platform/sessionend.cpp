@@ -1,4 +1,4 @@
-#include "core/sessionend.h"
+#include "platform/sessionend.h"
 
 #include <QSocketNotifier>
 
