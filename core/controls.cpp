@@ -1,5 +1,7 @@
 #include "core/controls.h"
 
+#include "core/frmmain.h"
+
 #include <algorithm>
 
 namespace controls {
@@ -69,6 +71,12 @@ int findNoCase(const QListWidget *list, const QString &text)
 QColor fromBgr(int bgr)
 {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+void setGeometryTwips(QWidget *w, int left, int top, int width, int height)
+{
+    w->setGeometry(FrmMain::twipsToPx(left), FrmMain::twipsToPx(top), FrmMain::twipsToPx(width),
+                   FrmMain::twipsToPx(height));
 }
 
 }  // namespace controls

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 namespace controls {
 
@@ -34,5 +35,14 @@ QColor fromBgr(int bgr);
 
 // Index of the first item equal to `text` ignoring letter case, or -1.
 int findNoCase(const QListWidget *list, const QString &text);
+
+// Places a child at a position and size given in twips (15 to a pixel); gives the child.
+void setGeometryTwips(QWidget *w, int left, int top, int width, int height);
+template <typename W>
+W *placeTwips(W *w, int left, int top, int width, int height)
+{
+    setGeometryTwips(w, left, top, width, height);
+    return w;
+}
 
 }  // namespace controls

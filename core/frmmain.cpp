@@ -15,9 +15,7 @@ namespace {
 template <typename W>
 W *place(W *w, int left, int top, int width, int height)
 {
-    w->setGeometry(FrmMain::twipsToPx(left), FrmMain::twipsToPx(top), FrmMain::twipsToPx(width),
-                   FrmMain::twipsToPx(height));
-    return w;
+    return controls::placeTwips(w, left, top, width, height);
 }
 
 // The pictures of the two caption buttons: a cross (exit) and a bar (minimise).

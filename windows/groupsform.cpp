@@ -59,13 +59,7 @@ const QString Blanks30 = QString(30, QLatin1Char(' '));
 const QString NotFound = QStringLiteral("not found");
 const QString UnknownAddress = QStringLiteral("[---]");
 
-template <typename W>
-W *place(W *w, int left, int top, int width, int height)
-{
-    w->setGeometry(FrmMain::twipsToPx(left), FrmMain::twipsToPx(top), FrmMain::twipsToPx(width),
-                   FrmMain::twipsToPx(height));
-    return w;
-}
+using controls::placeTwips;
 
 // A list whose entries may carry a hidden tail (the slot digit behind 30 blanks): the text is
 // clipped at the list's edge, never elided or scrolled sideways.
@@ -110,21 +104,21 @@ GroupsForm::GroupsForm(Client &c) : QDialog(nullptr), client(c)
     setModal(true);
     setFixedSize(FrmMain::twipsToPx(6900), FrmMain::twipsToPx(3495));
 
-    Frame1 = place(new QGroupBox(QStringLiteral("Groups"), this), 30, 150, 4515, 2745);
-    Command2 = place(new QPushButton(QStringLiteral("New Group"), Frame1), 90, 900, 1275, 375);
-    Command5 = place(new QPushButton(QStringLiteral("Change Name"), Frame1), 90, 1350, 1275, 375);
-    Command3 = place(new QPushButton(QStringLiteral("Delete Group"), Frame1), 90, 1800, 1275, 375);
-    List1 = place(groupList(Frame1), 1560, 270, 1185, 2340);
+    Frame1 = placeTwips(new QGroupBox(QStringLiteral("Groups"), this), 30, 150, 4515, 2745);
+    Command2 = placeTwips(new QPushButton(QStringLiteral("New Group"), Frame1), 90, 900, 1275, 375);
+    Command5 = placeTwips(new QPushButton(QStringLiteral("Change Name"), Frame1), 90, 1350, 1275, 375);
+    Command3 = placeTwips(new QPushButton(QStringLiteral("Delete Group"), Frame1), 90, 1800, 1275, 375);
+    List1 = placeTwips(groupList(Frame1), 1560, 270, 1185, 2340);
     for (int k = 0; k < 10; ++k) {
-        group[k].view = place(new QListWidget(Frame1), 2910, 270, 1425, 2370);
+        group[k].view = placeTwips(new QListWidget(Frame1), 2910, 270, 1425, 2370);
         group[k].view->setVisible(k == 0);
     }
-    Command4 = place(new QPushButton(QStringLiteral("<"), this), 4620, 570, 405, 375);
-    Command1 = place(new QPushButton(QStringLiteral(">"), this), 4620, 1080, 405, 375);
-    Frame2 = place(new QGroupBox(QStringLiteral("Available Users"), this), 5070, 150, 1755, 2745);
-    users = place(new QListWidget(Frame2), 90, 270, 1545, 2340);
-    Command6 = place(new QPushButton(QStringLiteral("Cancel"), this), 120, 3000, 1275, 375);
-    closebtn = place(new QPushButton(QStringLiteral("Save"), this), 5550, 3000, 1275, 375);
+    Command4 = placeTwips(new QPushButton(QStringLiteral("<"), this), 4620, 570, 405, 375);
+    Command1 = placeTwips(new QPushButton(QStringLiteral(">"), this), 4620, 1080, 405, 375);
+    Frame2 = placeTwips(new QGroupBox(QStringLiteral("Available Users"), this), 5070, 150, 1755, 2745);
+    users = placeTwips(new QListWidget(Frame2), 90, 270, 1545, 2340);
+    Command6 = placeTwips(new QPushButton(QStringLiteral("Cancel"), this), 120, 3000, 1275, 375);
+    closebtn = placeTwips(new QPushButton(QStringLiteral("Save"), this), 5550, 3000, 1275, 375);
     for (QPushButton *b : {Command2, Command5, Command3, Command4, Command1, Command6, closebtn})
         b->setAutoDefault(false);
 
@@ -386,7 +380,7 @@ void GroupsForm::Command1_Click()
 void GroupsForm::Form_Activate()
 {
     for (int k = 0; k < 10; ++k) {
-        place(group[k].view, 2910, 270, 1425, 2370);
+        placeTwips(group[k].view, 2910, 270, 1425, 2370);
         group[k].view->hide();
     }
     if (List1->count() == 0)
