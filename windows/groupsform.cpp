@@ -59,13 +59,7 @@ const QString Blanks30 = QString(30, QLatin1Char(' '));
 const QString NotFound = QStringLiteral("not found");
 const QString UnknownAddress = QStringLiteral("[---]");
 
-template <typename W>
-W *place(W *w, int left, int top, int width, int height)
-{
-    w->setGeometry(FrmMain::twipsToPx(left), FrmMain::twipsToPx(top), FrmMain::twipsToPx(width),
-                   FrmMain::twipsToPx(height));
-    return w;
-}
+using controls::place;
 
 // A list whose entries may carry a hidden tail (the slot digit behind 30 blanks): the text is
 // clipped at the list's edge, never elided or scrolled sideways.
@@ -240,11 +234,19 @@ void GroupsForm::savegroups_Click()
         if (usedgroups.value(k) != QLatin1String("1"))
             continue;
         for (int i = 0; i < group[k].size(); ++i) {
-            QString address = group[k].names().at(i).toUpper();
+            const QString name = group[k].names().at(i);
+            QString address = name.toUpper();
             Module1::ResolveUser(client, address);
-            // A member that was read under an address the user list does not hold (yet) keeps it.
-            if (address == UnknownAddress && !group[k].address(i).isEmpty())
-                address = group[k].address(i);
+            // A member read from the file keeps its address while that address still stands for
+            // this member: one the user list does not hold (yet), and one whose display name
+            // another user shares, which the name alone would resolve to the first of them.
+            const QString kept = group[k].address(i);
+            if (!kept.isEmpty() && address != kept) {
+                QString keptName = memberTag(k) + kept;
+                Module1::GetMemberName(client, keptName);
+                if (address == UnknownAddress || keptName.compare(name, Qt::CaseInsensitive) == 0)
+                    address = kept;
+            }
             lines << memberTag(k) + address;
         }
     }

@@ -12,7 +12,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStylePainter>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -43,12 +45,62 @@ void colour(QTextEdit *box, int from, int to, const QColor &color)
 
 }  // namespace
 
+// ---- the "Show Main" / "Hide Main" button
+
+ShowMainButton::ShowMainButton(QWidget *parent) : QPushButton(QStringLiteral("Hide Main"), parent)
+{
+    setIcon(picture(4));   // room for a picture in the button's size
+}
+
+QIcon ShowMainButton::picture(int number)
+{
+    // 3: a window to bring back; 4: a window going down to the tray.
+    static const QIcon pictures[2] = {
+        [] {
+            QPixmap pm(14, 14);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setPen(QPen(QColor(0x20, 0x40, 0x80), 1));
+            p.setBrush(QColor(0xd8, 0xe4, 0xf4));
+            p.drawRect(1, 2, 11, 10);
+            p.fillRect(1, 2, 12, 3, QColor(0x20, 0x40, 0x80));
+            return QIcon(pm);
+        }(),
+        [] {
+            QPixmap pm(14, 14);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x20, 0x40, 0x80));
+            p.drawPolygon(QPolygonF({QPointF(2, 3), QPointF(12, 3), QPointF(7, 9)}));
+            p.drawRect(2, 11, 10, 2);
+            return QIcon(pm);
+        }(),
+    };
+    return pictures[number == 3 ? 0 : 1];
+}
+
+int ShowMainButton::pictureNumber() const
+{
+    return text() == QLatin1String("Show Main") ? 3 : 4;
+}
+
+void ShowMainButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.icon = picture(pictureNumber());
+    p.drawControl(QStyle::CE_PushButton, option);
+}
+
 HistoryForm::HistoryForm(Client &c) : QWidget(nullptr), client(c)
 {
     setWindowTitle(QStringLiteral("Tavix History"));
 
     optionsbtn = new QPushButton(QStringLiteral("Options"));
-    showmain = new QPushButton(QStringLiteral("Hide Main"));
+    showmain = new ShowMainButton;
     searchlogs = new QPushButton(QStringLiteral("Search logs"));
     closebtn = new QPushButton(QStringLiteral("Close"));
     autores = new QLabel;

@@ -12,6 +12,19 @@
 
 class Client;
 
+// The "Show Main" / "Hide Main" button: its picture follows its caption, whoever sets it
+// (picture 3 beside "Show Main", picture 4 beside "Hide Main").
+class ShowMainButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit ShowMainButton(QWidget *parent = nullptr);
+    static QIcon picture(int number);   // 3 or 4
+    int pictureNumber() const;          // the picture the caption calls for
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 class HistoryForm : public QWidget {
     Q_OBJECT
 public:
@@ -26,7 +39,7 @@ public:
     QTextEdit *message;          // the current row's message, thread coloured
     QLabel *autores;             // "Auto Respond is on"
     QPushButton *optionsbtn;     // "Options"
-    QPushButton *showmain;       // "Show Main" / "Hide Main"
+    ShowMainButton *showmain;    // "Show Main" / "Hide Main"
     QPushButton *searchlogs;     // "Search logs"
     QPushButton *closebtn;       // "Close"
     QMenu *mnu1;                 // "Options"

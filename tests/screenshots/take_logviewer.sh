@@ -4,7 +4,7 @@
 # text is typed and "Search All files" clicked (xdotool), and the screen is saved as PNG files.
 # The viewer does no networking, so it needs no network namespace. Installs what it needs.
 #
-#   tests/screenshots/take_logviewer.sh [OUTPUT_FOLDER]      (default: build/screenshots)
+#   tests/screenshots/take_logviewer.sh [OUTPUT_FOLDER [DISPLAY_NUMBER]]   (default: build/screenshots)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$top/build/screenshots}
@@ -21,9 +21,10 @@ if [ ${#need[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
 fi
 
-# A free display of :170 to :179.
-display=
+# The display given, else a free one of :170 to :179.
+display=${2:+:$2}
 for n in $(seq 170 179); do
+    [ -n "$display" ] && break
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=:$n; break; }
 done
 [ -n "$display" ] || { echo "no free display in :170-:179" >&2; exit 2; }

@@ -96,6 +96,23 @@ private slots:
         QVERIFY(t.readBytes(QStringLiteral("groups.txt")).endsWith("[Group05member]=[PC3\\CAROL]\r\n"));
     }
 
+    void membersKeepTheirAddressWhenTwoUsersShareAName()
+    {
+        // Two users called JOHN: each member is written back under the address it was read with,
+        // not under the first JOHN's; a JOHN moved in from the available users takes the first.
+        auto t = client(nameLines({{0, "TEAM"}, {1, "OTHERS"}}) << "[Group01member]=[PC5\\JOHN]"
+                                                                << "[Group01member]=[PC2\\BOB]");
+        t->main().userlist = QStringList{"[PC4\\JOHN]=JOHN", "[PC2\\BOB]=BOB", "[PC5\\JOHN]=JOHN"};
+        GroupsForm &g = *t->client->groups;
+        g.loadgroups_Click();
+        QCOMPARE(g.group[0].names(), QStringList({"BOB", "JOHN"}));
+        g.group[1].add(QStringLiteral("JOHN"));
+        g.savegroups_Click();
+        QCOMPARE(t->readLines(QStringLiteral("groups.txt")).mid(10),
+                 QStringList({"[Group01member]=[PC2\\BOB]", "[Group01member]=[PC5\\JOHN]",
+                              "[Group02member]=[PC4\\JOHN]"}));
+    }
+
     void newGroupTakesTheFirstFreeSlot_data()
     {
         QTest::addColumn<QStringList>("file");

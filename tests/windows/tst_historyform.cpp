@@ -42,6 +42,25 @@ QString colours(const QTextEdit *box)
     return out;
 }
 
+// Whether `picture` is drawn somewhere in `image`: its opaque pixels, at one place.
+bool containsImage(const QImage &image, const QImage &picture)
+{
+    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    const QImage pic = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y + pic.height() <= img.height(); ++y) {
+        for (int x = 0; x + pic.width() <= img.width(); ++x) {
+            bool same = true;
+            for (int py = 0; same && py < pic.height(); ++py)
+                for (int px = 0; same && px < pic.width(); ++px)
+                    if (qAlpha(pic.pixel(px, py)) == 255)
+                        same = img.pixel(x + px, y + py) == pic.pixel(px, py);
+            if (same)
+                return true;
+        }
+    }
+    return false;
+}
+
 QStringList texts(const QListWidget *list, bool selectedOnly)
 {
     QStringList out;
@@ -396,10 +415,23 @@ private slots:
         QCOMPARE(m.minimized, QStringLiteral("yes"));
         QVERIFY(!m.isVisible());
         QCOMPARE(h.showmain->text(), QStringLiteral("Show Main"));
+        QCOMPARE(h.showmain->pictureNumber(), 3);
         h.showmain_Click();
         QCOMPARE(m.minimized, QStringLiteral("no"));
         QVERIFY(m.isVisible());
         QCOMPARE(h.showmain->text(), QStringLiteral("Hide Main"));
+        QCOMPARE(h.showmain->pictureNumber(), 4);
+        // The button draws the picture its caption calls for.
+        h.show();
+        const QImage hide = h.showmain->grab().toImage();
+        h.showmain->setText(QStringLiteral("Show Main"));
+        const QImage show = h.showmain->grab().toImage();
+        const QImage pic3 = ShowMainButton::picture(3).pixmap(14, 14).toImage();
+        const QImage pic4 = ShowMainButton::picture(4).pixmap(14, 14).toImage();
+        QVERIFY(pic3 != pic4);
+        QVERIFY(containsImage(show, pic3) && !containsImage(show, pic4));
+        QVERIFY(containsImage(hide, pic4) && !containsImage(hide, pic3));
+        h.hide();
 
         h.show();
         h.Form_Activate();
