@@ -72,11 +72,12 @@ private slots:
         const QString reply = QStringLiteral("**-[PC1\\ALICE]=ALICE");
         QCOMPARE(sentTexts(), QStringList({reply, reply}));
         QCOMPARE(m.userlist, QStringList({"[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL ANN"}));
-        QVERIFY(shown(m).isEmpty());
+        // The newcomer is shown at once; the names already shown stay.
+        QCOMPARE(shown(m), QStringList({"Bob", "Carol Ann"}));
         QCOMPARE(t->readLines(QStringLiteral("users.txt")), m.userlist);
-        // The answer the query produces fills the list again.
+        // The answer the query produces changes nothing more.
         m.PresenceUpdate(QStringLiteral("**-[PC3\\CAROL]=CAROL ANN"));
-        QCOMPARE(shown(m), QStringList({"Carol Ann"}));
+        QCOMPARE(shown(m), QStringList({"Bob", "Carol Ann"}));
     }
 
     void renamedUserReplacesTheOldEntry()
@@ -86,10 +87,65 @@ private slots:
         m.PresenceUpdate(QStringLiteral("**-[PC2\\BOB]=BOB"));
         m.PresenceUpdate(QStringLiteral("**-[PC2\\BOB]=ROBERT"));
         QCOMPARE(m.userlist, QStringList({"[PC2\\BOB]=ROBERT"}));
-        QVERIFY(shown(m).isEmpty());
+        QCOMPARE(shown(m), QStringList({"Robert"}));   // the old name is gone, the new one shown
         m.PresenceUpdate(QStringLiteral("**-[PC2\\BOB]=ROBERT"));
         QCOMPARE(shown(m), QStringList({"Robert"}));
         QVERIFY(sentTexts().isEmpty());   // replies are not answered
+    }
+
+    void visibleListKeepsNamesAndSelection()
+    {
+        auto t = make({"[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL", "[PC4\\DAVE]=DAVE"});
+        FrmMain &m = t->main();
+        for (const char *d : {"**-[PC2\\BOB]=BOB", "**-[PC3\\CAROL]=CAROL", "**-[PC4\\DAVE]=DAVE"})
+            m.PresenceUpdate(QString::fromLatin1(d));
+        auto selected = [&] {
+            QStringList out;
+            for (const QListWidgetItem *i : m.allusers->selectedItems())
+                out << i->text();
+            out.sort();
+            return out;
+        };
+        m.allusers->item(0)->setSelected(true);
+        m.allusers->item(2)->setSelected(true);
+        QCOMPARE(selected(), QStringList({"Bob", "Dave"}));
+
+        m.PresenceUpdate(QStringLiteral("***[PC5\\ED]=ED"));
+        QCOMPARE(shown(m), QStringList({"Bob", "Carol", "Dave", "Ed"}));
+        QCOMPARE(selected(), QStringList({"Bob", "Dave"}));
+
+        m.PresenceUpdate(QStringLiteral("**-[PC3\\CAROL]=ANN"));
+        QCOMPARE(shown(m), QStringList({"Ann", "Bob", "Dave", "Ed"}));
+        QCOMPARE(selected(), QStringList({"Bob", "Dave"}));
+        // A renamed user who was selected leaves the selection with the old name.
+        m.PresenceUpdate(QStringLiteral("**-[PC4\\DAVE]=DAVID"));
+        QCOMPARE(shown(m), QStringList({"Ann", "Bob", "David", "Ed"}));
+        QCOMPARE(selected(), QStringList({"Bob"}));
+        QCOMPARE(t->readLines(QStringLiteral("users.txt")), m.userlist);
+        // The own name renamed in or new follows SHOWMEINLIST.
+        m.PresenceUpdate(QStringLiteral("***[PC6\\AL]=ALICE"));
+        QVERIFY(!shown(m).contains(QStringLiteral("Alice")));
+        QVERIFY(m.userlist.contains(QStringLiteral("[PC6\\AL]=ALICE")));
+    }
+
+    void directoryIsBounded()
+    {
+        auto t = make();
+        FrmMain &m = t->main();
+        for (int i = 0; i < FrmMain::MaxDirectory; ++i)
+            m.userlist << QStringLiteral("[PC%1\\U]=U%1").arg(i, 5, 10, QLatin1Char('0'));
+        m.userlist.sort();
+        const QStringList before = m.userlist;
+        m.PresenceUpdate(QStringLiteral("***[NEW\\X]=X"));
+        QCOMPARE(m.userlist, before);
+        QVERIFY(!QFile::exists(t->path(QStringLiteral("users.txt"))));
+        QCOMPARE(sentTexts().size(), 2);   // still answered as a newcomer
+        QVERIFY(shown(m).isEmpty());
+        // Known users still rename.
+        m.PresenceUpdate(QStringLiteral("**-[PC00007\\U]=SEVEN"));
+        QCOMPARE(m.userlist.size(), FrmMain::MaxDirectory);
+        QVERIFY(m.userlist.contains(QStringLiteral("[PC00007\\U]=SEVEN")));
+        QCOMPARE(shown(m), QStringList({"Seven"}));
     }
 
     void ownNameShownOnlyWithShowMe()
@@ -133,6 +189,8 @@ private slots:
         QTest::newRow("name with line break") << "***[PC2\\EVE]=EVE\r\n[PC6\\X]=FORGED";
         QTest::newRow("name with NUL") << QString("***[PC2\\EVE]=EV") + QChar(0) + "E";
         QTest::newRow("sign-off with empty address") << "-**=BOB";
+        QTest::newRow("name of 257 characters") << "***[PC2\\EVE]=" + QString(257, 'E');
+        QTest::newRow("address of 257 characters") << "***[" + QString(255, 'E') + "]=EVE";
     }
     void malformedPresenceChangesNothing()
     {
