@@ -139,6 +139,10 @@ public:
     void cleanlog_Click();
     // Writes every entry to a new closed log named by now; false when it could not be written.
     bool archiveLog(QString *error = nullptr);
+    // Mirrors the list into logs/logtemp.txt; false (with the error) when it could not be written.
+    bool writeRunningLog(const QStringList &entries, QString *error);
+    QStringList runningLogEntries;       // what logtemp.txt holds, as last written by the flush
+    qint64 runningLogBytes = 0;          // and its size then
 
     // ---- operations: user directory
     void PresenceUpdate(const QString &CurrentMessage);
