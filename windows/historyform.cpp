@@ -32,6 +32,13 @@ HistoryForm::HistoryForm(Client &c) : QWidget(nullptr), client(c)
     box->addWidget(showmain);
 }
 
+void HistoryForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (QTreeWidgetItem *item = ListView1->currentItem())
+        ListView1->scrollToItem(item);
+}
+
 void HistoryForm::setMessageFontSize(int points)
 {
     if (points <= 0)
@@ -49,7 +56,9 @@ void HistoryForm::selectit()
 void HistoryForm::addRow(const QStringList &columns)
 {
     auto *item = new QTreeWidgetItem(ListView1, columns);
-    ListView1->scrollToItem(item);
+    // Scrolling lays out every row; a hidden window scrolls to its current row when it is shown.
+    if (isVisible())
+        ListView1->scrollToItem(item);
     ListView1->setCurrentItem(item);
     selectit();
 }

@@ -32,4 +32,7 @@ public:
     int ontop = 0;
     void loadbtn_Click();        // reads hist.dat when it exists; throws ClientError when unreadable
     void Savebtn_Click();        // rewrites hist.dat; an empty list leaves the file as it is
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
