@@ -3,6 +3,7 @@
 // message-window pool bookkeeping, modal-box flag, tray state, the two sockets and the timers).
 #include "core/controls.h"
 #include "core/cueindex.h"
+#include "core/module1.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -169,7 +170,8 @@ public:
     void enableTimer3();                 // starts the dispatcher unless it runs
     // Whether arrival queues a datagram, or drops it because dispatching it could change nothing.
     enum class Arrival { Queue, NoEffect, Repeat };
-    Arrival arrivalOf(const QString &datagram) const;
+    // A presence datagram's parts go to `presence`.
+    Arrival arrivalOf(const QString &datagram, std::optional<Module1::Presence> *presence) const;
     void closeModalGuard();              // boxopen = 0, dispatcher restarted when datagrams wait
 
     // ---- away mode and tray (filled in by their own parts)

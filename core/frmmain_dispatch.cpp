@@ -43,10 +43,10 @@ void FrmMain::closeModalGuard()
         enableTimer3();
 }
 
-FrmMain::Arrival FrmMain::arrivalOf(const QString &datagram) const
+FrmMain::Arrival FrmMain::arrivalOf(const QString &datagram, std::optional<Module1::Presence> *presence) const
 {
     if (Module1::isPresenceMarker(datagram)) {
-        const std::optional<Module1::Presence> p = Module1::parsePresence(datagram);
+        const std::optional<Module1::Presence> &p = *presence = Module1::parsePresence(datagram);
         if (!p)
             return Arrival::NoEffect;
         // Queries are always queued: each one is answered.
@@ -69,8 +69,10 @@ FrmMain::Arrival FrmMain::arrivalOf(const QString &datagram) const
 void FrmMain::SckUDP_DataArrival(int /*bytesTotal*/)
 {
     QString text;
+    std::optional<Module1::Presence> p;
     while (SckUDP->getData(&text)) {
-        switch (arrivalOf(text)) {
+        p.reset();
+        switch (arrivalOf(text, &p)) {
         case Arrival::NoEffect: ++cueIgnored; continue;
         case Arrival::Repeat: ++cueRepeats; continue;
         case Arrival::Queue: break;
@@ -80,7 +82,7 @@ void FrmMain::SckUDP_DataArrival(int /*bytesTotal*/)
             ++cueDropped;
             continue;
         }
-        if (const std::optional<Module1::Presence> p = Module1::parsePresence(text)) {
+        if (p) {
             const int known = directoryIndex(p->address);
             cueIndex.queued(*p, text, cueHead + cue.size(), known < 0 ? QString() : Module1::entryName(userlist[known]).toUpper());
         }

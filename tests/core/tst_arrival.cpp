@@ -14,14 +14,6 @@ const QString Alice = QStringLiteral("[PC1\\ALICE]");
 const QString Bob = QStringLiteral("[PC2\\BOB]");
 const QString Carol = QStringLiteral("[PC3\\CAROL]");
 const QString Dave = QStringLiteral("[PC4\\DAVE]");
-
-QStringList shown(const FrmMain &m)
-{
-    QStringList out;
-    for (int i = 0; i < m.allusers->count(); ++i)
-        out << m.allusers->item(i)->text();
-    return out;
-}
 }  // namespace
 
 class TestArrival : public QObject {
@@ -119,7 +111,7 @@ private slots:
 
         QCOMPARE(m.userlist, ref->main().userlist);
         QCOMPARE(t->readBytes(QStringLiteral("users.txt")), ref->readBytes(QStringLiteral("users.txt")));
-        QCOMPARE(shown(m), shown(ref->main()));
+        QCOMPARE(shownUsers(m), shownUsers(ref->main()));
         QCOMPARE(sentBy(segment, QStringLiteral("10.0.0.1")), sentBy(other, QStringLiteral("10.0.0.1")));
         QCOMPARE(m.statustext->text(), ref->main().statustext->text());
     }
