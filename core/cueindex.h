@@ -21,7 +21,6 @@ public:
     // The datagram numbered `seq` left the queue.
     void consumed(const QString &text, qint64 seq);
     void clear();
-    int addresses() const { return int(byAddress_.size()); }
 
 private:
     struct Last { qint64 seq; QString text; QString name; bool signOff; };

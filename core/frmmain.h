@@ -298,6 +298,7 @@ private:
     void consume();
     void finish();
     void showUserName(const QString &name);   // adds a name to allusers as the directory shows names
+    void hideUserName(const QString &name);   // removes it from allusers, whatever its letter case
     QString senderName(const QString &senderAddress) const;
     void awayHandling(const QString &sender, const QString &target, const QString &body);
     void display(const QString &sender, const QString &target, const QString &body);

@@ -23,6 +23,13 @@ void FrmMain::showUserName(const QString &name)
         controls::addSorted(allusers, common::properCase(name));
 }
 
+void FrmMain::hideUserName(const QString &name)
+{
+    for (int i = allusers->count() - 1; i >= 0; --i)
+        if (allusers->item(i)->text().compare(name, Qt::CaseInsensitive) == 0)
+            delete allusers->takeItem(i);
+}
+
 void FrmMain::PresenceUpdate(const QString &CurrentMessage)
 {
     const std::optional<Module1::Presence> p = Module1::parsePresence(CurrentMessage);
@@ -35,9 +42,7 @@ void FrmMain::PresenceUpdate(const QString &CurrentMessage)
         for (const QString &entry : std::as_const(userlist)) {
             if (!entry.contains(address) || Module1::entryName(entry).toUpper() != name)
                 continue;
-            for (int i = allusers->count() - 1; i >= 0; --i)
-                if (allusers->item(i)->text().compare(name, Qt::CaseInsensitive) == 0)
-                    delete allusers->takeItem(i);
+            hideUserName(name);
             statustext->setText(name + QStringLiteral(" has signed off"));
         }
         return;
@@ -56,10 +61,7 @@ void FrmMain::PresenceUpdate(const QString &CurrentMessage)
     if (found >= 0) {
         // A renamed user: the old name leaves the visible list, every other name and the
         // selection stay.
-        const QString oldName = Module1::entryName(userlist.takeAt(found));
-        for (int i = allusers->count() - 1; i >= 0; --i)
-            if (allusers->item(i)->text().compare(oldName, Qt::CaseInsensitive) == 0)
-                delete allusers->takeItem(i);
+        hideUserName(Module1::entryName(userlist.takeAt(found)));
     } else {
         if (query)
             send(reply);
