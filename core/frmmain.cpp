@@ -77,6 +77,7 @@ FrmMain::FrmMain(Client &c) : QWidget(nullptr, Qt::FramelessWindowHint), client(
     SckUDP1 = c.p.network->createUdpSocket();
     Timer1.setInterval(5000);
     Timer3.setInterval(120);
+    Timer3.setTimerType(Qt::PreciseTimer);   // a coarse timer would stretch the tick to 125 ms
     connect(SckUDP.get(), &platform::UdpSocket::dataArrival, this, &FrmMain::SckUDP_DataArrival);
     connect(SckUDP.get(), &platform::UdpSocket::error, this, &FrmMain::SckUDP_Error);
     connect(&Timer3, &QTimer::timeout, this, &FrmMain::Timer3_Timer);

@@ -2,6 +2,8 @@
 // The main window: the client's face and its shared state (identity, receive queue, user lists,
 // message-window pool bookkeeping, modal-box flag, tray state, the two sockets and the timers).
 #include "core/controls.h"
+#include "core/cueindex.h"
+#include "core/module1.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -48,8 +50,14 @@ public:
 
     // ---- receive queue
     static constexpr int MaxQueue = 32767;
+    static constexpr qint64 MaxQueueBytes = qint64(64) << 20;
     QStringList cue;
-    int cueDropped = 0;               // datagrams dropped because the queue was full
+    int cueDropped = 0;               // datagrams dropped because the queue was full (count or bytes)
+    int cueRepeats = 0;               // replies dropped at arrival: a twin still waits
+    int cueIgnored = 0;               // datagrams dropped at arrival: dispatching them does nothing
+    qint64 cueBytes = 0;              // bytes of the datagrams queued by arrival
+    qint64 cueHead = 0;               // sequence number of cue.first()
+    CueIndex cueIndex;                // the presence datagrams waiting, by address and name
     QString CurrentMessage;
     QLabel *cuetotal;                 // number of queued datagrams; setCuetotal moves the gauge
     void setCuetotal(int n);
@@ -58,6 +66,7 @@ public:
     QString busy = QStringLiteral("ok");
 
     // ---- users
+    static constexpr int MaxDirectory = 10000;
     QStringList userlist;             // sorted UserEntry items
     QListWidget *allusers;            // display names, proper case, sorted, multi-select
     QStringList multiusers;
@@ -131,9 +140,14 @@ public:
     void cleanlog_Click();
     // Writes every entry to a new closed log named by now; false when it could not be written.
     bool archiveLog(QString *error = nullptr);
+    // Mirrors the list into logs/logtemp.txt; false (with the error) when it could not be written.
+    bool writeRunningLog(const QStringList &entries, QString *error);
+    QStringList runningLogEntries;       // what logtemp.txt holds, as last written by the flush
+    qint64 runningLogBytes = 0;          // and its size then
 
     // ---- operations: user directory
     void PresenceUpdate(const QString &CurrentMessage);
+    int directoryIndex(const QString &address) const;   // first entry holding the address, or -1
 
     // ---- operations: protocol
     void bindListening();
@@ -154,6 +168,10 @@ public:
     void Timer3_Timer();
     void playsound_Click();
     void enableTimer3();                 // starts the dispatcher unless it runs
+    // Whether arrival queues a datagram, or drops it because dispatching it could change nothing.
+    enum class Arrival { Queue, NoEffect, Repeat };
+    // A presence datagram's parts go to `presence`.
+    Arrival arrivalOf(const QString &datagram, std::optional<Module1::Presence> *presence) const;
     void closeModalGuard();              // boxopen = 0, dispatcher restarted when datagrams wait
 
     // ---- away mode and tray (filled in by their own parts)
@@ -279,6 +297,8 @@ private:
     bool rebindReporting();
     void consume();
     void finish();
+    void showUserName(const QString &name);   // adds a name to allusers as the directory shows names
+    void hideUserName(const QString &name);   // removes it from allusers, whatever its letter case
     QString senderName(const QString &senderAddress) const;
     void awayHandling(const QString &sender, const QString &target, const QString &body);
     void display(const QString &sender, const QString &target, const QString &body);

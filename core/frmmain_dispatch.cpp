@@ -43,14 +43,50 @@ void FrmMain::closeModalGuard()
         enableTimer3();
 }
 
+FrmMain::Arrival FrmMain::arrivalOf(const QString &datagram, std::optional<Module1::Presence> *presence) const
+{
+    if (Module1::isPresenceMarker(datagram)) {
+        const std::optional<Module1::Presence> &p = *presence = Module1::parsePresence(datagram);
+        if (!p)
+            return Arrival::NoEffect;
+        // Queries are always queued: each one is answered.
+        if (p->marker == Module1::ReplyMarker && cueIndex.repeatsWaiting(*p, datagram))
+            return Arrival::Repeat;
+        return Arrival::Queue;
+    }
+    // An addressed message that the dispatcher's filter would only drop: fewer than two "]", for
+    // another user, or from this user to anyone but all.
+    const int p1 = int(datagram.indexOf(QLatin1Char(']')));
+    const int p2 = p1 < 0 ? -1 : int(datagram.indexOf(QLatin1Char(']'), p1 + 1));
+    if (p2 < 0)
+        return Arrival::NoEffect;
+    const QStringView target = QStringView(datagram).mid(p1 + 1, p2 - p1);
+    if (target != All && (target != user || QStringView(datagram).left(p1 + 1) == user))
+        return Arrival::NoEffect;
+    return Arrival::Queue;
+}
+
 void FrmMain::SckUDP_DataArrival(int /*bytesTotal*/)
 {
     QString text;
+    std::optional<Module1::Presence> p;
     while (SckUDP->getData(&text)) {
-        if (cue.size() >= MaxQueue) {
-            ++cueDropped;   // a full queue drops the datagram; the client goes on
+        p.reset();
+        switch (arrivalOf(text, &p)) {
+        case Arrival::NoEffect: ++cueIgnored; continue;
+        case Arrival::Repeat: ++cueRepeats; continue;
+        case Arrival::Queue: break;
+        }
+        // A full queue, by count or by bytes, drops the datagram; the client goes on.
+        if (cue.size() >= MaxQueue || cueBytes + text.size() > MaxQueueBytes) {
+            ++cueDropped;
             continue;
         }
+        if (p) {
+            const int known = directoryIndex(p->address);
+            cueIndex.queued(*p, text, cueHead + cue.size(), known < 0 ? QString() : Module1::entryName(userlist[known]).toUpper());
+        }
+        cueBytes += text.size();
         cue << text;
         setCuetotal(int(cue.size()) - 1);
         if (boxopen != 1)
@@ -60,10 +96,16 @@ void FrmMain::SckUDP_DataArrival(int /*bytesTotal*/)
 
 void FrmMain::consume()
 {
-    if (!cue.isEmpty())
-        cue.removeFirst();
-    if (cue.isEmpty())
+    if (!cue.isEmpty()) {
+        const QString first = cue.takeFirst();
+        cueIndex.consumed(first, cueHead++);
+        cueBytes = qMax<qint64>(0, cueBytes - first.size());
+    }
+    if (cue.isEmpty()) {
         Timer3.stop();
+        cueIndex.clear();
+        cueBytes = 0;
+    }
 }
 
 void FrmMain::finish()
@@ -87,8 +129,7 @@ void FrmMain::Timer3_Timer()
     setCuetotal(int(cue.size()) - 1);
     CurrentMessage = cue.first();
 
-    const QString marker = CurrentMessage.left(3);
-    if (marker == QLatin1String("***") || marker == QLatin1String("**-") || marker == QLatin1String("-**")) {
+    if (Module1::isPresenceMarker(CurrentMessage)) {
         step([&] { PresenceUpdate(CurrentMessage); });
         consume();
         return;

@@ -9,6 +9,7 @@
 #include "windows/logform.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 QString runningLog(const Client &c) { return c.path(QStringLiteral("logs/logtemp.txt")); }
@@ -39,6 +40,31 @@ bool FrmMain::archiveLog(QString *error)
     return platform::textfile::writeAll(file, text, error);
 }
 
+bool FrmMain::writeRunningLog(const QStringList &entries, QString *error)
+{
+    // The file already holds the list's first entries (nothing changed it behind the client): only
+    // the new ones are appended, in one write. Anything else rewrites the whole file atomically.
+    const QString file = runningLog(client);
+    const qsizetype had = runningLogEntries.size();
+    bool holdsPrefix = had > 0 && entries.size() >= had && QFileInfo(file).size() == runningLogBytes;
+    for (qsizetype i = 0; holdsPrefix && i < had; ++i)
+        holdsPrefix = entries[i] == runningLogEntries[i];
+    if (holdsPrefix && entries.size() == had)
+        return true;
+    if (holdsPrefix && platform::textfile::appendLines(file, entries.mid(had), error)) {
+        runningLogEntries = entries;
+        runningLogBytes = QFileInfo(file).size();
+        return true;
+    }
+    // A failed append may have left part of an entry: the rewrite below repairs it.
+    runningLogEntries.clear();
+    if (!platform::textfile::writeLines(file, entries, error))
+        return false;
+    runningLogEntries = entries;
+    runningLogBytes = QFileInfo(file).size();
+    return true;
+}
+
 void FrmMain::cleanlog_Click()
 {
     QString error;
@@ -47,8 +73,9 @@ void FrmMain::cleanlog_Click()
             throw ClientError(errnum::PathFileAccess, error);
         client.log->clear();
         QFile::remove(runningLog(client));
+        runningLogEntries.clear();
         return;
     }
-    if (!platform::textfile::writeLines(runningLog(client), client.log->entries(), &error))
+    if (!writeRunningLog(client.log->entries(), &error))
         throw ClientError(errnum::PathFileAccess, error);
 }

@@ -7,59 +7,70 @@
 #include "common/text.h"
 #include "windows/settingsform.h"
 
+int FrmMain::directoryIndex(const QString &address) const
+{
+    for (int i = 0; i < userlist.size(); ++i)
+        if (userlist[i].contains(address))
+            return i;
+    return -1;
+}
+
+void FrmMain::showUserName(const QString &name)
+{
+    if (controls::findNoCase(allusers, name) >= 0)
+        return;
+    if (name != friendlyname->text() || client.settings->showme->value() == 1)
+        controls::addSorted(allusers, common::properCase(name));
+}
+
+void FrmMain::hideUserName(const QString &name)
+{
+    for (int i = allusers->count() - 1; i >= 0; --i)
+        if (allusers->item(i)->text().compare(name, Qt::CaseInsensitive) == 0)
+            delete allusers->takeItem(i);
+}
+
 void FrmMain::PresenceUpdate(const QString &CurrentMessage)
 {
-    const int pos = CurrentMessage.indexOf(QLatin1Char('='));
-    if (pos < 0)
+    const std::optional<Module1::Presence> p = Module1::parsePresence(CurrentMessage);
+    if (!p)
         return;
-    const QString marker = CurrentMessage.left(3);
-    const QString address = CurrentMessage.mid(3, pos - 3).toUpper();
-    const QString name = CurrentMessage.mid(pos + 1).toUpper();
-    // Only a well-formed address and a one-line name are taken: anything else could match or forge
-    // directory entries and users-file lines.
-    if (!Module1::isUserAddress(address) || name.contains(QLatin1Char('\r')) ||
-        name.contains(QLatin1Char('\n')) || name.contains(QChar(0)))
-        return;
+    const QString &address = p->address;
+    const QString &name = p->name;
 
-    if (marker == QLatin1String("-**")) {
+    if (p->marker == Module1::SignOffMarker) {
         for (const QString &entry : std::as_const(userlist)) {
             if (!entry.contains(address) || Module1::entryName(entry).toUpper() != name)
                 continue;
-            for (int i = allusers->count() - 1; i >= 0; --i)
-                if (allusers->item(i)->text().compare(name, Qt::CaseInsensitive) == 0)
-                    delete allusers->takeItem(i);
+            hideUserName(name);
             statustext->setText(name + QStringLiteral(" has signed off"));
         }
         return;
     }
 
-    const bool query = marker == QLatin1String("***");
-    const QString reply = QStringLiteral("**-") + user + QStringLiteral("=") + friendlyname->text();
+    const bool query = p->marker == Module1::QueryMarker;
+    const QString reply = Module1::ReplyMarker + user + QStringLiteral("=") + friendlyname->text();
     if (query)
         send(reply);
 
-    int found = -1;
-    for (int i = 0; i < userlist.size(); ++i)
-        if (userlist[i].contains(address)) {
-            found = i;
-            break;
-        }
-
+    const int found = directoryIndex(address);
     if (found >= 0 && Module1::entryName(userlist[found]).toUpper() == name) {
-        if (controls::findNoCase(allusers, name) >= 0)
-            return;
-        if (name != friendlyname->text() || client.settings->showme->value() == 1)
-            controls::addSorted(allusers, common::properCase(name));
+        showUserName(name);
         return;
     }
-    if (found >= 0)
-        userlist.removeAt(found);
-    else if (query)
-        send(reply);
+    if (found >= 0) {
+        // A renamed user: the old name leaves the visible list, every other name and the
+        // selection stay.
+        hideUserName(Module1::entryName(userlist.takeAt(found)));
+    } else {
+        if (query)
+            send(reply);
+        // The directory is bounded: past MaxDirectory entries new addresses are answered but not kept.
+        if (userlist.size() >= MaxDirectory)
+            return;
+    }
 
     controls::addSorted(userlist, address + QStringLiteral("=") + name);
-    allusers->setUpdatesEnabled(false);
-    allusers->clear();
-    allusers->setUpdatesEnabled(true);
+    showUserName(name);
     saveusers_Click();
 }

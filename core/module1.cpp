@@ -29,6 +29,28 @@ bool isUserAddress(const QString &text)
     return true;
 }
 
+bool isPresenceMarker(const QString &datagram)
+{
+    const QStringView marker = QStringView(datagram).left(3);
+    return marker == QueryMarker || marker == ReplyMarker || marker == SignOffMarker;
+}
+
+std::optional<Presence> parsePresence(const QString &datagram)
+{
+    if (!isPresenceMarker(datagram))
+        return std::nullopt;
+    const int pos = int(datagram.indexOf(QLatin1Char('=')));
+    if (pos < 0 || pos - 3 > MaxPresenceField || datagram.size() - pos - 1 > MaxPresenceField)
+        return std::nullopt;
+    Presence p{datagram.left(3), datagram.mid(3, pos - 3).toUpper(), datagram.mid(pos + 1).toUpper()};
+    // Only a well-formed address and a one-line name are taken: anything else could match or
+    // forge directory entries and users-file lines.
+    if (!isUserAddress(p.address) || p.name.contains(QLatin1Char('\r')) || p.name.contains(QLatin1Char('\n')) ||
+        p.name.contains(QChar(0)))
+        return std::nullopt;
+    return p;
+}
+
 void ResolveUser(Client &client, QString &name)
 {
     const QString wanted = name.toUpper();

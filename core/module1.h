@@ -2,6 +2,8 @@
 // Look-ups shared by the client's windows.
 #include <QString>
 
+#include <optional>
+
 class Client;
 
 namespace Module1 {
@@ -20,6 +22,22 @@ QString entryName(const QString &entry);
 
 // True for "[" + at least one character without "=", "]" or control characters + "]".
 bool isUserAddress(const QString &text);
+
+// A presence datagram's parts: its marker, the address and the name, both in upper case.
+inline const QString QueryMarker = QStringLiteral("***");
+inline const QString ReplyMarker = QStringLiteral("**-");
+inline const QString SignOffMarker = QStringLiteral("-**");
+struct Presence {
+    QString marker;
+    QString address;
+    QString name;
+};
+// The longest address or name a peer's presence datagram may carry: far beyond what anyone types.
+constexpr int MaxPresenceField = 256;
+bool isPresenceMarker(const QString &datagram);
+// The parts of a presence datagram; nothing when it is malformed (no "=", an address that is not
+// a user address, a name with a line break or NUL, either part longer than MaxPresenceField).
+std::optional<Presence> parsePresence(const QString &datagram);
 
 }  // namespace Module1
 

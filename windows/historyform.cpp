@@ -182,6 +182,13 @@ QString HistoryForm::ownName() const
     return client.frmMain->friendlyname->text().toUpper();
 }
 
+void HistoryForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (QTreeWidgetItem *item = ListView1->currentItem())
+        ListView1->scrollToItem(item);
+}
+
 void HistoryForm::setMessageFontSize(int points)
 {
     if (points <= 0)
@@ -299,7 +306,9 @@ void HistoryForm::addRow(const QStringList &columns)
         ListView1->addTopLevelItem(item);
         ListView1->setCurrentItem(item);
     }
-    ListView1->scrollToItem(item);
+    // Scrolling lays out every row; a hidden window scrolls to its current row when it is shown.
+    if (isVisible())
+        ListView1->scrollToItem(item);
     selectit();
 }
 

@@ -86,6 +86,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QTreeWidgetItem *makeItem(const QStringList &columns);

@@ -95,3 +95,11 @@ void TestClient::receive(const QString &datagram)
 {
     main().cue << datagram;
 }
+
+QStringList shownUsers(const FrmMain &m)
+{
+    QStringList out;
+    for (int i = 0; i < m.allusers->count(); ++i)
+        out << m.allusers->item(i)->text();
+    return out;
+}

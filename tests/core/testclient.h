@@ -39,3 +39,6 @@ public:
     QStringList readLines(const QString &relative) const;                        // empty when missing
     QByteArray readBytes(const QString &relative) const;
 };
+
+// The names the visible user list shows, top to bottom.
+QStringList shownUsers(const FrmMain &m);

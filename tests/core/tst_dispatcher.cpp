@@ -282,12 +282,12 @@ private slots:
             m.cue << QStringLiteral(" ");
         TestClient b(segment, QStringLiteral("10.0.0.2"), QStringLiteral("PC2"), QStringLiteral("bob"));
         b.start(QStringLiteral("bob"));
-        b.main().send(QStringLiteral(" "));
-        b.main().send(QStringLiteral("  "));
+        b.main().send(Bob + Alice + "BOB> first");
+        b.main().send(Bob + Alice + "BOB> second");
         segment.flush();
         QCOMPARE(m.cue.size(), FrmMain::MaxQueue);
         QCOMPARE(m.cueDropped, 1);
-        QCOMPARE(m.cue.last(), QStringLiteral(" "));
+        QCOMPARE(m.cue.last(), Bob + Alice + "BOB> first");
         QCOMPARE(m.cuetotal->text(), QString::number(FrmMain::MaxQueue - 1));
     }
 

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestRunningLog : public QObject {
     Q_OBJECT
     platform::MemorySegment segment;
@@ -66,6 +68,66 @@ private slots:
         t.main().cleanlog_Click();
         QVERIFY(QFile::exists(t.path(QStringLiteral("logs/logtemp.txt"))));
         QCOMPARE(t.readBytes(QStringLiteral("logs/logtemp.txt")), QByteArray());
+    }
+
+    // After every flush the file holds exactly the list, whatever happened to the list or to the
+    // file since the last one; entries added behind a known file are appended to it.
+    void fileAlwaysHoldsTheList()
+    {
+        TestClient t(segment);
+        FrmMain &m = t.main();
+        const QString file = QStringLiteral("logs/logtemp.txt");
+        int n = 0;
+        auto add = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                m.addLog(LogLine::message(t.clock->now(), QStringLiteral("Msg from "), QStringLiteral("BOB"),
+                                          QStringLiteral("line %1\r\nnext").arg(n++)));
+        };
+        auto expected = [&] {
+            QByteArray b;
+            for (const QString &e : t.client->log->entries())
+                b += e.toLatin1() + "\r\n";
+            return b;
+        };
+        auto inode = [&] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(t.path(file)).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        add(1);
+        m.cleanlog_Click();
+        QCOMPARE(t.readBytes(file), expected());
+        const ino_t first = inode();
+        add(2);
+        m.cleanlog_Click();
+        QCOMPARE(t.readBytes(file), expected());
+        QCOMPARE(inode(), first);   // appended, not rewritten
+        m.cleanlog_Click();
+        QCOMPARE(t.readBytes(file), expected());
+
+        // Changed behind the client.
+        {
+            QFile f(t.path(file));
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("junk\r\n");
+        }
+        add(1);
+        m.cleanlog_Click();
+        QCOMPARE(t.readBytes(file), expected());
+        // Removed.
+        QFile::remove(t.path(file));
+        add(1);
+        m.cleanlog_Click();
+        QCOMPARE(t.readBytes(file), expected());
+        // The list emptied and filled again beyond its former length.
+        t.client->log->clear();
+        add(7);
+        m.cleanlog_Click();
+        QCOMPARE(t.readBytes(file), expected());
+        // The same length, one entry replaced.
+        t.client->log->lstMessages->item(3)->setText(QStringLiteral("changed"));
+        add(1);
+        m.cleanlog_Click();
+        QCOMPARE(t.readBytes(file), expected());
     }
 
     void archiveAt302Entries()

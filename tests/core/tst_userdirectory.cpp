@@ -8,17 +8,6 @@
 #include <QFile>
 #include <QtTest>
 
-namespace {
-
-QStringList shown(const FrmMain &m)
-{
-    QStringList out;
-    for (int i = 0; i < m.allusers->count(); ++i)
-        out << m.allusers->item(i)->text();
-    return out;
-}
-
-}  // namespace
 
 class TestUserDirectory : public QObject {
     Q_OBJECT
@@ -56,9 +45,9 @@ private slots:
         auto t = make({"[PC2\\BOB]=BOB"});
         FrmMain &m = t->main();
         m.PresenceUpdate(QStringLiteral("**-[PC2\\BOB]=BOB"));
-        QCOMPARE(shown(m), QStringList({"Bob"}));
+        QCOMPARE(shownUsers(m), QStringList({"Bob"}));
         m.PresenceUpdate(QStringLiteral("**-[pc2\\bob]=bob"));
-        QCOMPARE(shown(m), QStringList({"Bob"}));
+        QCOMPARE(shownUsers(m), QStringList({"Bob"}));
         QVERIFY(sentTexts().isEmpty());
         QVERIFY(!QFile::exists(t->path(QStringLiteral("users.txt"))));
     }
@@ -72,11 +61,12 @@ private slots:
         const QString reply = QStringLiteral("**-[PC1\\ALICE]=ALICE");
         QCOMPARE(sentTexts(), QStringList({reply, reply}));
         QCOMPARE(m.userlist, QStringList({"[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL ANN"}));
-        QVERIFY(shown(m).isEmpty());
+        // The newcomer is shown at once; the names already shown stay.
+        QCOMPARE(shownUsers(m), QStringList({"Bob", "Carol Ann"}));
         QCOMPARE(t->readLines(QStringLiteral("users.txt")), m.userlist);
-        // The answer the query produces fills the list again.
+        // The answer the query produces changes nothing more.
         m.PresenceUpdate(QStringLiteral("**-[PC3\\CAROL]=CAROL ANN"));
-        QCOMPARE(shown(m), QStringList({"Carol Ann"}));
+        QCOMPARE(shownUsers(m), QStringList({"Bob", "Carol Ann"}));
     }
 
     void renamedUserReplacesTheOldEntry()
@@ -86,10 +76,65 @@ private slots:
         m.PresenceUpdate(QStringLiteral("**-[PC2\\BOB]=BOB"));
         m.PresenceUpdate(QStringLiteral("**-[PC2\\BOB]=ROBERT"));
         QCOMPARE(m.userlist, QStringList({"[PC2\\BOB]=ROBERT"}));
-        QVERIFY(shown(m).isEmpty());
+        QCOMPARE(shownUsers(m), QStringList({"Robert"}));   // the old name is gone, the new one shown
         m.PresenceUpdate(QStringLiteral("**-[PC2\\BOB]=ROBERT"));
-        QCOMPARE(shown(m), QStringList({"Robert"}));
+        QCOMPARE(shownUsers(m), QStringList({"Robert"}));
         QVERIFY(sentTexts().isEmpty());   // replies are not answered
+    }
+
+    void visibleListKeepsNamesAndSelection()
+    {
+        auto t = make({"[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL", "[PC4\\DAVE]=DAVE"});
+        FrmMain &m = t->main();
+        for (const char *d : {"**-[PC2\\BOB]=BOB", "**-[PC3\\CAROL]=CAROL", "**-[PC4\\DAVE]=DAVE"})
+            m.PresenceUpdate(QString::fromLatin1(d));
+        auto selected = [&] {
+            QStringList out;
+            for (const QListWidgetItem *i : m.allusers->selectedItems())
+                out << i->text();
+            out.sort();
+            return out;
+        };
+        m.allusers->item(0)->setSelected(true);
+        m.allusers->item(2)->setSelected(true);
+        QCOMPARE(selected(), QStringList({"Bob", "Dave"}));
+
+        m.PresenceUpdate(QStringLiteral("***[PC5\\ED]=ED"));
+        QCOMPARE(shownUsers(m), QStringList({"Bob", "Carol", "Dave", "Ed"}));
+        QCOMPARE(selected(), QStringList({"Bob", "Dave"}));
+
+        m.PresenceUpdate(QStringLiteral("**-[PC3\\CAROL]=ANN"));
+        QCOMPARE(shownUsers(m), QStringList({"Ann", "Bob", "Dave", "Ed"}));
+        QCOMPARE(selected(), QStringList({"Bob", "Dave"}));
+        // A renamed user who was selected leaves the selection with the old name.
+        m.PresenceUpdate(QStringLiteral("**-[PC4\\DAVE]=DAVID"));
+        QCOMPARE(shownUsers(m), QStringList({"Ann", "Bob", "David", "Ed"}));
+        QCOMPARE(selected(), QStringList({"Bob"}));
+        QCOMPARE(t->readLines(QStringLiteral("users.txt")), m.userlist);
+        // The own name renamed in or new follows SHOWMEINLIST.
+        m.PresenceUpdate(QStringLiteral("***[PC6\\AL]=ALICE"));
+        QVERIFY(!shownUsers(m).contains(QStringLiteral("Alice")));
+        QVERIFY(m.userlist.contains(QStringLiteral("[PC6\\AL]=ALICE")));
+    }
+
+    void directoryIsBounded()
+    {
+        auto t = make();
+        FrmMain &m = t->main();
+        for (int i = 0; i < FrmMain::MaxDirectory; ++i)
+            m.userlist << QStringLiteral("[PC%1\\U]=U%1").arg(i, 5, 10, QLatin1Char('0'));
+        m.userlist.sort();
+        const QStringList before = m.userlist;
+        m.PresenceUpdate(QStringLiteral("***[NEW\\X]=X"));
+        QCOMPARE(m.userlist, before);
+        QVERIFY(!QFile::exists(t->path(QStringLiteral("users.txt"))));
+        QCOMPARE(sentTexts().size(), 2);   // still answered as a newcomer
+        QVERIFY(shownUsers(m).isEmpty());
+        // Known users still rename.
+        m.PresenceUpdate(QStringLiteral("**-[PC00007\\U]=SEVEN"));
+        QCOMPARE(m.userlist.size(), FrmMain::MaxDirectory);
+        QVERIFY(m.userlist.contains(QStringLiteral("[PC00007\\U]=SEVEN")));
+        QCOMPARE(shownUsers(m), QStringList({"Seven"}));
     }
 
     void ownNameShownOnlyWithShowMe()
@@ -98,10 +143,10 @@ private slots:
         FrmMain &m = t->main();
         m.PresenceUpdate(QStringLiteral("**-[PC1\\ALICE]=ALICE"));
         m.PresenceUpdate(QStringLiteral("**-[PC4\\AL]=ALICE"));
-        QVERIFY(shown(m).isEmpty());
+        QVERIFY(shownUsers(m).isEmpty());
         t->client->settings->showme->setValue(1);
         m.PresenceUpdate(QStringLiteral("**-[PC1\\ALICE]=ALICE"));
-        QCOMPARE(shown(m), QStringList({"Alice"}));
+        QCOMPARE(shownUsers(m), QStringList({"Alice"}));
     }
 
     void signOffRemovesTheShownName()
@@ -111,14 +156,14 @@ private slots:
         m.allusers->addItem(QStringLiteral("bOB"));
         m.PresenceUpdate(QStringLiteral("**-[PC3\\CAROL]=CAROL"));
         m.PresenceUpdate(QStringLiteral("-**[PC2\\BOB]=Bob"));
-        QCOMPARE(shown(m), QStringList({"Carol"}));
+        QCOMPARE(shownUsers(m), QStringList({"Carol"}));
         QCOMPARE(m.statustext->text(), QStringLiteral("BOB has signed off"));
         QCOMPARE(m.userlist.size(), 2);   // the directory keeps the entry
         // A sign-off under another name, or from an unknown address, changes nothing.
         m.statustext->clear();
         m.PresenceUpdate(QStringLiteral("-**[PC3\\CAROL]=CARLA"));
         m.PresenceUpdate(QStringLiteral("-**[PC9\\X]=CAROL"));
-        QCOMPARE(shown(m), QStringList({"Carol"}));
+        QCOMPARE(shownUsers(m), QStringList({"Carol"}));
         QCOMPARE(m.statustext->text(), QString());
     }
 
@@ -133,6 +178,8 @@ private slots:
         QTest::newRow("name with line break") << "***[PC2\\EVE]=EVE\r\n[PC6\\X]=FORGED";
         QTest::newRow("name with NUL") << QString("***[PC2\\EVE]=EV") + QChar(0) + "E";
         QTest::newRow("sign-off with empty address") << "-**=BOB";
+        QTest::newRow("name of 257 characters") << "***[PC2\\EVE]=" + QString(257, 'E');
+        QTest::newRow("address of 257 characters") << "***[" + QString(255, 'E') + "]=EVE";
     }
     void malformedPresenceChangesNothing()
     {
@@ -142,7 +189,7 @@ private slots:
         m.PresenceUpdate(QStringLiteral("**-[PC2\\BOB]=BOB"));
         m.PresenceUpdate(datagram);
         QCOMPARE(m.userlist, QStringList({"[PC2\\BOB]=BOB"}));
-        QCOMPARE(shown(m), QStringList({"Bob"}));
+        QCOMPARE(shownUsers(m), QStringList({"Bob"}));
         QVERIFY(sentTexts().isEmpty());
         QVERIFY(!QFile::exists(t->path(QStringLiteral("users.txt"))));
         QCOMPARE(m.statustext->text(), QString());

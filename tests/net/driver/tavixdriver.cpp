@@ -5,6 +5,7 @@
 //   start NAME            the client's whole start-up (the tray window's load); NAME answers the
 //                         first-run prompt; answers "ok", or "ended N" when the start-up ended it
 //   raw HEX               sends a datagram through the sending socket
+//   burst N HEX           sends N datagrams in a tight loop, each the text + " " + its number
 //   away TEXT | away -    away mode with that auto-response text (HEX of UTF-8), or off
 //   set BOX 0|1           a preference check box: myown replytoall showme autoreply resetports
 //   idle MS               runs the event loop until the queue is empty and the dispatcher stopped
@@ -25,6 +26,8 @@
 //   close yes|no|cancel   the main window's close box, answered so
 //   boxes                 the texts of every box shown so far, then "end N"
 //   log | popups | history | users | status    dumps state, each line HEX of UTF-8, then "end N"
+//   arrivals | logged     the wall-clock ms of every datagram taken in / log entry added, then "end N"
+//   queue                 "ok QUEUED DROPPED REPEATS IGNORED CPU" (CPU: the process's ms so far)
 //   quit
 #include "core/client.h"
 #include "core/frmmain.h"
@@ -45,6 +48,7 @@
 #include <csignal>
 #include <iostream>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -88,6 +92,17 @@ int main(int argc, char **argv)
     } watch(shows);
     for (auto &p : client.popup)
         p->installEventFilter(&watch);
+    // The moment each datagram arrives and each log entry is added, for the dispatcher's pace.
+    QList<qint64> arrivals, logged;
+    QObject::connect(m.SckUDP.get(), &platform::UdpSocket::dataArrival,
+                     [&] { arrivals << QDateTime::currentMSecsSinceEpoch(); });
+    QObject::connect(client.log->lstMessages->model(), &QAbstractItemModel::rowsInserted,
+                     [&] { logged << QDateTime::currentMSecsSinceEpoch(); });
+    auto times = [](const QList<qint64> &list) {
+        for (qint64 t : list)
+            out(QString::number(t));
+        out(QStringLiteral("end %1").arg(list.size()));
+    };
 
     auto dump = [](const QStringList &lines) {
         for (const QString &l : lines)
@@ -106,6 +121,11 @@ int main(int argc, char **argv)
                     out(QStringLiteral("ok"));
             } else if (cmd == QLatin1String("raw")) {
                 m.send(unhex(w.value(1)));
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("burst")) {
+                const QString text = unhex(w.value(2));
+                for (int i = 0, n = w.value(1).toInt(); i < n; ++i)
+                    m.send(text + QStringLiteral(" ") + QString::number(i));
                 out(QStringLiteral("ok"));
             } else if (cmd == QLatin1String("away")) {
                 if (w.value(1) == QLatin1String("-")) {
@@ -179,9 +199,22 @@ int main(int argc, char **argv)
                 m.sendbtn_Click();
                 out(QStringLiteral("ok %1").arg(t0));
             } else if (cmd == QLatin1String("shows")) {
-                for (qint64 t : shows)
-                    out(QString::number(t));
-                out(QStringLiteral("end %1").arg(shows.size()));
+                times(shows);
+            } else if (cmd == QLatin1String("arrivals")) {
+                times(arrivals);
+            } else if (cmd == QLatin1String("logged")) {
+                times(logged);
+            } else if (cmd == QLatin1String("queue")) {
+                rusage u{};
+                ::getrusage(RUSAGE_SELF, &u);
+                const qint64 cpu = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000LL +
+                                   (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+                out(QStringLiteral("ok %1 %2 %3 %4 %5")
+                        .arg(m.cue.size())
+                        .arg(m.cueDropped)
+                        .arg(m.cueRepeats)
+                        .arg(m.cueIgnored)
+                        .arg(cpu));
             } else if (cmd == QLatin1String("close")) {
                 const QString a = w.value(1);
                 static_cast<platform::ScriptedDialogs &>(*plat->dialogs)
