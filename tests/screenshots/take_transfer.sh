@@ -25,7 +25,7 @@ fi
 mkdir -p "$out"
 work=$(mktemp -d)
 ns_a=tvxferry-$$-a ns_b=tvxferry-$$-b
-display=:$((160 + $$ % 10))
+display=${TAVIX_XVFB_DISPLAY:-:$((160 + $$ % 10))}   # a free display; the caller may name one
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done

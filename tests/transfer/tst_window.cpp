@@ -211,6 +211,9 @@ private slots:
         f.start();
         QCOMPARE(f.dialogs->texts(), QStringList{message});
         QVERIFY(f.ferry->ended);
+        // The window shown behind the box offers neither Send nor Cancel.
+        QVERIFY(f.form().sendbtn->isHidden());
+        QVERIFY(f.form().cancelbtn->isHidden());
     }
 
     void receiveWaitsWithACountdown()
