@@ -241,6 +241,15 @@ private slots:
         QCOMPARE(w.ProgressBar1->value(), 61);
     }
 
+    // The wait ticks every 125 ms, over and over (the other tests tick it by hand).
+    void waitTicksEvery125Milliseconds()
+    {
+        platform::Platform plat;
+        Ferry ferry(plat);
+        QCOMPARE(ferry.form1->Timer1.interval(), 125);
+        QVERIFY(!ferry.form1->Timer1.isSingleShot());
+    }
+
     void countdown_data()
     {
         QTest::addColumn<double>("elapsed");
