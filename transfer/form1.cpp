@@ -102,6 +102,9 @@ void Form1::buildLayout()
     v->addLayout(progressRow);
     v->addLayout(buttonRow);
     setFixedSize(sizeHint().expandedTo(QSize(400, 0)));
+    // Send and Cancel show only in Send mode and while waiting, also behind a box at start-up.
+    sendbtn->hide();
+    cancelbtn->hide();
 }
 
 void Form1::Form_Load()

@@ -102,4 +102,6 @@ private:
     // Backs up and rewrites one file; false (reported) when either failed.
     bool replaceFile(const QString &fileName, const QString &backupName, const QStringList &lines);
     void goIdle();
+    // An install that ends without a summary: idle, Cancel hidden, the progress bar emptied.
+    void stopInstall();
 };

@@ -53,8 +53,10 @@ void Form1::Command3_Click()
     // Datagrams arriving under the boxes below do not change what is installed.
     const QStringList items = ReceivedConfigList;
     const QString from = receivedFrom;
-    if (items.size() <= TooFewItems)
+    if (items.size() <= TooFewItems) {
+        stopInstall();   // nothing to install
         return;
+    }
     version = items[0].left(4);
     if (version != FormatVersion) {
         ferry.msgBox(QStringLiteral("Not a valid TVX version 1.5 file") + crlf + upgradeLines);
@@ -101,10 +103,7 @@ void Form1::Command3_Click()
                              items.mid(FirstGroupIndex, items.size() - 1 - FirstGroupIndex));
     }
     if (!buttons && !settingsWritten && !groups) {
-        // Nothing saved (every answer No, or every write failed): no summary.
-        goIdle();
-        cancelbtn->hide();
-        ProgressBar1->setValue(0);
+        stopInstall();   // nothing saved (every answer No, or every write failed): no summary
         return;
     }
 
@@ -125,6 +124,13 @@ void Form1::Command3_Click()
     goIdle();
 }
 
+void Form1::stopInstall()
+{
+    goIdle();
+    cancelbtn->hide();
+    ProgressBar1->setValue(0);
+}
+
 bool Form1::WaitClientClosed()
 {
     KillProcess(Ferry::clientExeName());
@@ -132,11 +138,9 @@ bool Form1::WaitClientClosed()
         wasopen = 1;
         if (ferry.msgBox(QStringLiteral("Tavix IM is running. please close it before continuing ..."), platform::OKCancel)
             == platform::Cancel) {
-            cancelbtn->hide();
             ReceivedConfigList.clear();
             receivedFrom.clear();
-            goIdle();
-            ProgressBar1->setValue(0);
+            stopInstall();
             return false;
         }
         KillProcess(Ferry::clientExeName());

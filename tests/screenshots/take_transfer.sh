@@ -2,10 +2,12 @@
 # Screenshots of cfgferry as a user sees it: under Xvfb with a window manager (openbox), two
 # copies run in two private network namespaces joined by one link; one waits to receive (the
 # countdown), the other sends, the receiver asks whether to install what came and tells what it
-# saved. Each copy has a process namespace of its own, as on a desktop of its own, so it looks for
+# saved; then, with the receiver's client running, the installer asks to close it and starts it
+# again. Each copy has a process namespace of its own, as on a desktop of its own, so it looks for
 # the client among its own programs only. The screen is saved as PNG files. Needs root (namespaces); installs what it needs.
 #
 #   tests/screenshots/take_transfer.sh [OUTPUT_FOLDER]      (default: build/screenshots)
+#   TAVIX_XVFB_DISPLAY=:105 picks the Xvfb display (default: one of :160 to :169)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$top/build/screenshots}
@@ -25,10 +27,13 @@ fi
 mkdir -p "$out"
 work=$(mktemp -d)
 ns_a=tvxferry-$$-a ns_b=tvxferry-$$-b
-display=:$((160 + $$ % 10))
+display=${TAVIX_XVFB_DISPLAY:-:$((160 + $$ % 10))}   # a free display; the caller may name one
 pids=()
+desktops=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    # unshare ignores SIGTERM while it waits; SIGKILL takes its desktop's processes with it.
+    for p in "${desktops[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
     ip netns del "$ns_a" 2>/dev/null || true
     ip netns del "$ns_b" 2>/dev/null || true
     rm -rf "$work"
@@ -85,11 +90,16 @@ install_desktop() {
 }
 install_desktop "$work/a/app" "ALICE SMITH"
 install_desktop "$work/b/app" "BOB"
+cp "$bin/tavixim" "$work/b/app"/   # Bob's client, started for the second install
 
+# The desktop's first process is a shell that outlives cfgferry, as a session does: the client that
+# cfgferry starts again before it ends keeps running.
 run_ferry() {   # namespace, desktop folder
     ip netns exec "$1" unshare --pid --fork --kill-child --mount-proc env DISPLAY="$display" HOME="$2/home" \
-        XDG_RUNTIME_DIR="$2/home" XDG_CONFIG_HOME="$2/home/.config" "$2/app/cfgferry" >"$2/cfgferry.log" 2>&1 &
-    pids+=($!)
+        XDG_RUNTIME_DIR="$2/home" XDG_CONFIG_HOME="$2/home/.config" \
+        sh -c '"$0" >"$1" 2>&1; exec sleep 100000' "$2/app/cfgferry" "$2/cfgferry.log" >/dev/null 2>&1 &
+    desktops+=($!)
+    disown "$!"
 }
 new_window() {   # the window named $1 that is none of the windows given after it
     local name=$1 w
@@ -153,5 +163,49 @@ for _ in 1 2 3; do
     sleep 1
 done
 import -display "$display" -window root -crop 440x240+100+110 +repage "$out/transfer-saved.png"
+box=$(box_on left)
+answer "$box"
+sleep 1
+
+# Bob's client runs on his desktop (his network and process namespaces) while a second transfer
+# comes: the installer asks him to close it, then starts it again and ends.
+ferry_b=$(pgrep -f "^$work/b/app/cfgferry" | head -1)
+ip netns exec "$ns_b" nsenter --target "$ferry_b" --pid --mount env DISPLAY="$display" HOME="$work/b/home" \
+    XDG_RUNTIME_DIR="$work/b/home" XDG_CONFIG_HOME="$work/b/home/.config" "$work/b/app/tavixim" /m \
+    >"$work/b/client.log" 2>&1 </dev/null &
+pids+=($!)
+for _ in $(seq 100); do pgrep -f "^$work/b/app/tavixim" >/dev/null && break; sleep 0.1; done
+sleep 2
+eval "$(xdotool getwindowgeometry --shell "$bob")"
+click "$bob" 30 "$((HEIGHT * 40 / 100))"
+eval "$(xdotool getwindowgeometry --shell "$alice")"
+click "$alice" 30 "$((HEIGHT * 40 / 100 + 26))"
+click "$alice" "$((WIDTH - 60))" "$((HEIGHT - 28))"
+sleep 2
+answer "$(box_on right)"
+answer "$(box_on left)"   # Yes to the buttons
+sleep 1
+import -display "$display" -window root -crop 440x240+100+110 +repage "$out/transfer-client-running.png"
+# Bob closes his client, then presses OK; No to settings and groups.
+client_b=$(pgrep -f "^$work/b/app/tavixim" | head -1)
+kill "$client_b"
+for _ in $(seq 100); do pgrep -f "^$work/b/app/tavixim" >/dev/null || break; sleep 0.1; done
+answer "$(box_on left)"
+sleep 1
+for _ in 1 2; do
+    box=$(box_on left)
+    xdotool windowactivate --sync "$box" 2>/dev/null || true
+    xdotool key n
+    sleep 1
+done
+import -display "$display" -window root -crop 440x240+100+110 +repage "$out/transfer-restart.png"
+answer "$(box_on left)"
+# The utility has ended and the client runs again, with its window shown.
+client=$(new_window "^Tavix Instant Messaging$")
+sleep 1
+import -display "$display" -window root "$out/transfer-client-restarted.png"
+pgrep -f "^$work/b/app/cfgferry" >/dev/null && { echo "cfgferry still runs after the restart" >&2; exit 1; }
+[ -n "$client" ] || { echo "the client did not start again" >&2; exit 1; }
+kill "$(pgrep -f "^$work/b/app/tavixim" | head -1)" 2>/dev/null || true
 echo "screenshots in $out:"
 ls -1 "$out"/transfer-*

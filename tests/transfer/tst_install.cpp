@@ -364,6 +364,12 @@ private slots:
         r.installItems(items);
         QVERIFY(r.dialogs->texts().isEmpty());
         QVERIFY(!r.form().waiting());
+        // The window is idle again: nothing selected, no Cancel, an empty progress bar.
+        QCOMPARE(r.form().selectedOption(), -1);
+        QVERIFY(r.form().recsend[0]->isEnabled());
+        QVERIFY(r.form().cancelbtn->isHidden());
+        QCOMPARE(r.form().ProgressBar1->value(), 0);
+        QVERIFY(QDir(r.dir.path()).entryList({"*_copy.txt"}).isEmpty());
     }
 
     void soundFile_data()

@@ -211,6 +211,9 @@ private slots:
         f.start();
         QCOMPARE(f.dialogs->texts(), QStringList{message});
         QVERIFY(f.ferry->ended);
+        // The window shown behind the box offers neither Send nor Cancel.
+        QVERIFY(f.form().sendbtn->isHidden());
+        QVERIFY(f.form().cancelbtn->isHidden());
     }
 
     void receiveWaitsWithACountdown()
@@ -236,6 +239,15 @@ private slots:
             f.tick();
         QCOMPARE(w.text1->text(), "3:59  ");
         QCOMPARE(w.ProgressBar1->value(), 61);
+    }
+
+    // The wait ticks every 125 ms, over and over (the other tests tick it by hand).
+    void waitTicksEvery125Milliseconds()
+    {
+        platform::Platform plat;
+        Ferry ferry(plat);
+        QCOMPARE(ferry.form1->Timer1.interval(), 125);
+        QVERIFY(!ferry.form1->Timer1.isSingleShot());
     }
 
     void countdown_data()
