@@ -6,6 +6,7 @@
 #include "core/module1.h"
 #include "common/text.h"
 #include "windows/settingsform.h"
+#include "platform/codec.h"
 
 void FrmMain::PresenceUpdate(const QString &CurrentMessage)
 {
@@ -13,8 +14,8 @@ void FrmMain::PresenceUpdate(const QString &CurrentMessage)
     if (pos < 0)
         return;
     const QString marker = CurrentMessage.left(3);
-    const QString address = CurrentMessage.mid(3, pos - 3).toUpper();
-    const QString name = CurrentMessage.mid(pos + 1).toUpper();
+    const QString address = platform::cp1252::toUpper(CurrentMessage.mid(3, pos - 3));
+    const QString name = platform::cp1252::toUpper(CurrentMessage.mid(pos + 1));
     // Only a well-formed address and a one-line name are taken: anything else could match or forge
     // directory entries and users-file lines.
     if (!Module1::isUserAddress(address) || name.contains(QLatin1Char('\r')) ||
@@ -23,7 +24,7 @@ void FrmMain::PresenceUpdate(const QString &CurrentMessage)
 
     if (marker == QLatin1String("-**")) {
         for (const QString &entry : std::as_const(userlist)) {
-            if (!entry.contains(address) || Module1::entryName(entry).toUpper() != name)
+            if (!entry.contains(address) || platform::cp1252::toUpper(Module1::entryName(entry)) != name)
                 continue;
             for (int i = allusers->count() - 1; i >= 0; --i)
                 if (allusers->item(i)->text().compare(name, Qt::CaseInsensitive) == 0)
@@ -45,7 +46,7 @@ void FrmMain::PresenceUpdate(const QString &CurrentMessage)
             break;
         }
 
-    if (found >= 0 && Module1::entryName(userlist[found]).toUpper() == name) {
+    if (found >= 0 && platform::cp1252::toUpper(Module1::entryName(userlist[found])) == name) {
         if (controls::findNoCase(allusers, name) >= 0)
             return;
         if (name != friendlyname->text() || client.settings->showme->value() == 1)

@@ -2,6 +2,7 @@
 
 #include "core/client.h"
 #include "core/frmmain.h"
+#include "platform/codec.h"
 
 namespace Module1 {
 
@@ -31,13 +32,13 @@ bool isUserAddress(const QString &text)
 
 void ResolveUser(Client &client, QString &name)
 {
-    const QString wanted = name.toUpper();
+    const QString wanted = platform::cp1252::toUpper(name);
     for (const QString &entry : client.frmMain->userlist) {
         // An entry without "=" (a hand-edited users file) names nobody.
         if (!entry.contains(QLatin1Char('=')))
             continue;
-        if (entryName(entry).toUpper() == wanted) {
-            name = entryAddress(entry).toUpper();
+        if (platform::cp1252::toUpper(entryName(entry)) == wanted) {
+            name = platform::cp1252::toUpper(entryAddress(entry));
             return;
         }
     }
@@ -46,7 +47,7 @@ void ResolveUser(Client &client, QString &name)
 
 void GetMemberName(Client &client, QString &line)
 {
-    const QString address = line.mid(16).toUpper();
+    const QString address = platform::cp1252::toUpper(line.mid(16));
     for (const QString &entry : client.frmMain->userlist) {
         if (entry.contains(QLatin1Char('=')) && entryAddress(entry) == address) {
             line = entryName(entry);
