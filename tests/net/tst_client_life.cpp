@@ -56,15 +56,15 @@ struct Installed {
     }
 };
 
-// A desktop for the real client: Xvfb on one of the displays :120-:129 and a window manager
-// (icewm, which also hosts the tray). Empty `missing` when it runs.
+// A desktop for the real client: Xvfb on one of the displays :120-:129 and, when asked for, a
+// window manager (icewm, which also hosts the tray). Empty `missing` when it runs.
 struct Desktop {
     QString display;
     QString missing;
     QProcess server, wm;
     QTemporaryDir home;
 
-    Desktop()
+    explicit Desktop(bool windowManager = true)
     {
         for (const char *tool : {"Xvfb", "icewm", "xwininfo", "xdotool", "xprop"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
@@ -87,6 +87,8 @@ struct Desktop {
             missing = QStringLiteral("a free display of :120-:129");
             return;
         }
+        if (!windowManager)
+            return;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("DISPLAY"), display);
         e.insert(QStringLiteral("HOME"), home.path());
@@ -308,6 +310,32 @@ private slots:
             QVERIFY(client->waitForFinished(20000));
         }
         QVERIFY2(unmapped.isEmpty(), qPrintable(QStringLiteral("not mapped at starts ") + unmapped.join(QLatin1Char(','))));
+    }
+
+    // Without a notification area a "/m" start leaves the window on the screen (minimised where a
+    // window manager can minimise it), never hidden beyond reach.
+    void withoutATrayHostTheHiddenStartStaysReachable()
+    {
+        Desktop desk(false);
+        if (!desk.missing.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("needs ") + desk.missing));
+        NetLab lab(1);
+        NETLAB_REQUIRE(lab);
+        Installed alice;
+        QProcessEnvironment env = alice.env();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), desk.display);
+        QProcess *client = lab.start(lab.host(0), alice.app() + QStringLiteral("/tavixim"), {QStringLiteral("/m")}, env);
+        QVERIFY(client->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.runningLog().contains(QStringLiteral("Tavix IM.\t")), 30000);
+        QString id;
+        QVERIFY2(Desktop::waitFor([&] { return !(id = desk.mappedMainWindow()).isEmpty(); }, 20000),
+                 "the main window is not on the screen");
+        // It stays there: the housekeeping tick does not hide it either.
+        QTest::qWait(6000);
+        QVERIFY(desk.viewable(id));
+        client->terminate();
+        QVERIFY(client->waitForFinished(20000));
     }
 };
 
