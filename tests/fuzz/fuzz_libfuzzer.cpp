@@ -10,13 +10,16 @@
 extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t maxSize);
 
 namespace {
+// Both live until the process ends: libFuzzer leaves by exit(), with no order of teardown.
+QApplication *application = nullptr;
 fuzz::Harness *harness = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QApplication app(*argc, *argv);
-    harness = new fuzz::Harness;
+    application = new QApplication(*argc, *argv);
+    // The working folder stays: libFuzzer's corpus paths may be relative to it.
+    harness = new fuzz::Harness(false);
     return 0;
 }
 

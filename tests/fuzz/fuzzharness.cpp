@@ -209,12 +209,12 @@ QTemporaryDir *root()
 }
 }  // namespace
 
-Harness::Harness()
+Harness::Harness(bool ownWorkingFolder) : ownWorkingFolder_(ownWorkingFolder)
 {
     QDir(root()->path()).mkpath(QStringLiteral("tmp"));
     QDir(root()->path()).mkpath(QStringLiteral("cwd"));
     qputenv("TMPDIR", QFile::encodeName(root()->filePath(QStringLiteral("tmp"))));
-    if (::chdir(QFile::encodeName(root()->filePath(QStringLiteral("cwd"))).constData()) != 0)
+    if (ownWorkingFolder && ::chdir(QFile::encodeName(root()->filePath(QStringLiteral("cwd"))).constData()) != 0)
         qFatal("cannot enter the working folder");
     segment_ = std::make_unique<platform::MemorySegment>();
     client_ = std::make_unique<TestClient>(*segment_);
@@ -342,7 +342,8 @@ QString Harness::check(bool fromPeers)
             if (!line.startsWith(QLatin1Char('[')) || !line.contains(QStringLiteral("]=")))
                 return QStringLiteral("users file line that is no entry: ") + line.left(80);
     const QStringList outside = entries(root()->path()) + entries(root()->filePath(QStringLiteral("tmp")));
-    if (outside != outsideBefore_ || !entries(root()->filePath(QStringLiteral("cwd"))).isEmpty())
+    if (outside != outsideBefore_ || !entries(root()->filePath(QStringLiteral("cwd"))).isEmpty() ||
+        (ownWorkingFolder_ && QDir::currentPath() != QDir(root()->filePath(QStringLiteral("cwd"))).canonicalPath()))
         return QStringLiteral("a file was written outside the program folder: ") + outside.join(QLatin1Char(' '));
     if (const qint64 rss = residentMiB(); rss > ResidentLimitMiB)
         return QStringLiteral("resident memory %1 MiB").arg(rss);

@@ -37,19 +37,33 @@ QByteArray mutate(const QByteArray &input, QRandomGenerator &rng, ByteMutator mu
 
 class Harness {
 public:
-    Harness();
+    // With ownWorkingFolder the process moves into an empty folder of its own, which must stay
+    // empty; otherwise the working folder is left as it is and not checked.
+    explicit Harness(bool ownWorkingFolder = true);
     ~Harness();
     // Runs one input; an empty text when every check holds, else what failed.
     QString run(const QByteArray &input);
     // Resident memory of this process in MiB.
     static qint64 residentMiB();
+    // The address sanitizer keeps freed memory in quarantine and adds its own bookkeeping.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr qint64 ResidentLimitMiB = 2048;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr qint64 ResidentLimitMiB = 2048;
+#else
     static constexpr qint64 ResidentLimitMiB = 1024;
+#endif
+#else
+    static constexpr qint64 ResidentLimitMiB = 1024;
+#endif
 
 private:
     QString check(bool fromPeers);
     std::unique_ptr<platform::MemorySegment> segment_;
     std::unique_ptr<TestClient> client_;
     QStringList outsideBefore_;
+    bool ownWorkingFolder_;
 };
 
 }  // namespace fuzz
