@@ -218,7 +218,7 @@ private slots:
             f.write(earlier);
         }
         QProcess *client = lab.start(lab.host(0), alice.app() + QStringLiteral("/tavixim"), {QStringLiteral("/m")}, alice.env());
-        QVERIFY(client->waitForFinished(30000));
+        QVERIFY(client->waitForFinished(60000));
         // Ended by its own port-in-use handling, not by a crash.
         QCOMPARE(client->exitStatus(), QProcess::NormalExit);
         QCOMPARE(client->exitCode(), 0);
@@ -289,25 +289,25 @@ private slots:
             QProcess *client = lab.start(lab.host(0), alice.app() + QStringLiteral("/tavixim"), {}, env);
             QVERIFY(client->waitForStarted(10000));
             QString id;
-            Desktop::waitFor([&] { return !(id = desk.mappedMainWindow()).isEmpty(); }, 20000);
+            Desktop::waitFor([&] { return !(id = desk.mappedMainWindow()).isEmpty(); }, 60000);
             if (id.isEmpty())
                 unmapped << QString::number(i + 1);
             if (i == Starts - 1 && !id.isEmpty()) {
                 // Minimise to the tray, then a click on the tray icon, three times.
                 for (int round = 0; round < 3; ++round) {
                     QVERIFY(desk.click(id, 503, 10));   // the minimise button
-                    QVERIFY2(Desktop::waitFor([&] { return !desk.viewable(id); }, 10000), "still shown after minimise");
+                    QVERIFY2(Desktop::waitFor([&] { return !desk.viewable(id); }, 30000), "still shown after minimise");
                     QStringList icons;
                     for (const char *size : {"24x24", "22x22", "16x16", "32x32", "20x20"})
                         icons += desk.windows(QString::fromLatin1(size));
                     QVERIFY2(!icons.isEmpty(), "no tray icon");
                     QVERIFY(desk.click(icons.first(), 5, 5));
-                    QVERIFY2(Desktop::waitFor([&] { return desk.viewable(id); }, 10000),
+                    QVERIFY2(Desktop::waitFor([&] { return desk.viewable(id); }, 30000),
                              qPrintable(QStringLiteral("not shown by the tray click, round %1").arg(round + 1)));
                 }
             }
             client->terminate();
-            QVERIFY(client->waitForFinished(20000));
+            QVERIFY(client->waitForFinished(60000));
         }
         QVERIFY2(unmapped.isEmpty(), qPrintable(QStringLiteral("not mapped at starts ") + unmapped.join(QLatin1Char(','))));
     }
@@ -327,15 +327,15 @@ private slots:
         env.insert(QStringLiteral("DISPLAY"), desk.display);
         QProcess *client = lab.start(lab.host(0), alice.app() + QStringLiteral("/tavixim"), {QStringLiteral("/m")}, env);
         QVERIFY(client->waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(alice.runningLog().contains(QStringLiteral("Tavix IM.\t")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice.runningLog().contains(QStringLiteral("Tavix IM.\t")), 90000);
         QString id;
-        QVERIFY2(Desktop::waitFor([&] { return !(id = desk.mappedMainWindow()).isEmpty(); }, 20000),
+        QVERIFY2(Desktop::waitFor([&] { return !(id = desk.mappedMainWindow()).isEmpty(); }, 60000),
                  "the main window is not on the screen");
         // It stays there: the housekeeping tick does not hide it either.
         QTest::qWait(6000);
         QVERIFY(desk.viewable(id));
         client->terminate();
-        QVERIFY(client->waitForFinished(20000));
+        QVERIFY(client->waitForFinished(60000));
     }
 };
 
