@@ -164,6 +164,13 @@ struct Desktop {
                 return id;
         return QString();
     }
+    // A program's environment on this desktop.
+    QProcessEnvironment env(QProcessEnvironment e) const
+    {
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        e.insert(QStringLiteral("DISPLAY"), display);
+        return e;
+    }
     bool click(const QString &window, int x, int y) const
     {
         return tool("xdotool", {"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "1"}, display).exitCode == 0;
@@ -279,9 +286,7 @@ private slots:
         NetLab lab(1);
         NETLAB_REQUIRE(lab);
         Installed alice;
-        QProcessEnvironment env = alice.env();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), desk.display);
+        const QProcessEnvironment env = desk.env(alice.env());
 
         constexpr int Starts = 20;
         QStringList unmapped;
@@ -322,9 +327,7 @@ private slots:
         NetLab lab(1);
         NETLAB_REQUIRE(lab);
         Installed alice;
-        QProcessEnvironment env = alice.env();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), desk.display);
+        const QProcessEnvironment env = desk.env(alice.env());
         QProcess *client = lab.start(lab.host(0), alice.app() + QStringLiteral("/tavixim"), {QStringLiteral("/m")}, env);
         QVERIFY(client->waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(alice.runningLog().contains(QStringLiteral("Tavix IM.\t")), 90000);
