@@ -318,6 +318,6 @@ void FrmMain::away_Click()
 QString FrmMain::ownAddressFromEnvironment() const
 {
     const platform::Environment &env = client.p.env;
-    return platform::cp1252::toUpper(QStringLiteral("[") + env.computerName() + QStringLiteral("\\") + env.userName() +
-            QStringLiteral("]"));
+    return platform::cp1252::toUpper(QStringLiteral("[") + env.computerName() + QStringLiteral("\\") +
+                                     env.userName() + QStringLiteral("]"));
 }
