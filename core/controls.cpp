@@ -1,5 +1,11 @@
 #include "core/controls.h"
 
+#include <QEvent>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
 #include <algorithm>
 
 namespace controls {
@@ -64,6 +70,111 @@ int findNoCase(const QListWidget *list, const QString &text)
         if (list->item(i)->text().compare(text, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+QString tooltipText(const QString &text)
+{
+    constexpr int LineLength = 80, MaxLines = 25;
+    QString out;
+    int lines = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        for (int at = 0; at < line.size() || (at == 0 && line.isEmpty()); at += LineLength) {
+            if (lines == MaxLines)
+                return out + QStringLiteral("...");
+            if (lines++ > 0)
+                out += QLatin1Char('\n');
+            out += line.mid(at, LineLength);
+            if (line.isEmpty())
+                break;
+        }
+    }
+    return out;
+}
+
+ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+}
+
+bool ElidedLabel::isElided() const
+{
+    return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    return minimumSizeHint();
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return QSize(fontMetrics().averageCharWidth() * 3 + m.left() + m.right(),
+                 fontMetrics().height() + m.top() + m.bottom());
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    // One line: line breaks of the text show as blanks.
+    QString line = text();
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString shown = fontMetrics().elidedText(line, Qt::ElideRight, r.width());
+    style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+}
+
+bool ElidedLabel::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && isElided()) {
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), tooltipText(text()), this);
+        return true;
+    }
+    return QLabel::event(event);
+}
+
+namespace {
+
+// Items as wide as the list at most, so that the view cuts their text; the tooltip of a cut item
+// holds its whole text.
+class ElidingDelegate : public QStyledItemDelegate {
+public:
+    explicit ElidingDelegate(QListWidget *list) : QStyledItemDelegate(list), list_(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(qMax(1, qMin(size.width(), list_->viewport()->width())));
+        return size;
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::ToolTip && index.isValid()) {
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QString own = index.data(Qt::ToolTipRole).toString();
+            if (own.isEmpty() && option.fontMetrics.horizontalAdvance(text) > option.rect.width() - 8) {
+                QToolTip::showText(event->globalPos(), tooltipText(text), view);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    QListWidget *list_;
+};
+
+}  // namespace
+
+void elideItems(QListWidget *list)
+{
+    list->setItemDelegate(new ElidingDelegate(list));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideRight);
+    list->setWordWrap(false);
 }
 
 QColor fromBgr(int bgr)

@@ -1,8 +1,10 @@
 #pragma once
 // Small controls shared by the client's windows: a three-state check box whose value is the
-// classic 0/1/2 number, and sorted-list helpers with the one ordering every sorted list uses.
+// classic 0/1/2 number, sorted-list helpers with the one ordering every sorted list uses, and
+// the eliding label and list look that keep any text (a peer's name) inside its control.
 #include <QCheckBox>
 #include <QColor>
+#include <QLabel>
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
@@ -42,5 +44,29 @@ W *place(W *w, int left, int top, int width, int height)
 
 // Index of the first item equal to `text` ignoring letter case, or -1.
 int findNoCase(const QListWidget *list, const QString &text);
+
+// A text as a tooltip shows it: broken into lines of at most 80 characters, at most 25 lines
+// (then "..."), so that no text can make a tooltip wider or taller than a screen.
+QString tooltipText(const QString &text);
+
+// A label whose text never sizes it: shown on one line, cut with "..." at the label's width, the
+// whole text in its tooltip while it is cut. text() stays the whole text. Its size hints do not
+// depend on the text, so a layout never grows with it.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(QWidget *parent = nullptr);
+    bool isElided() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+};
+
+// Makes a list show each item on one line within the list's width, cut with "...", the whole
+// text in the item's tooltip while it is cut; no horizontal scrolling. Item texts are kept whole.
+void elideItems(QListWidget *list);
 
 }  // namespace controls

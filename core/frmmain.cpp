@@ -5,6 +5,7 @@
 #include "platform/udpsocket.h"
 #include "windows/historyform.h"
 #include "windows/settingsform.h"
+#include "platform/codec.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -75,6 +76,8 @@ FrmMain::FrmMain(Client &c) : QWidget(nullptr, Qt::FramelessWindowHint), client(
     setWindowTitle(Client::title());
     SckUDP = c.p.network->createUdpSocket();
     SckUDP1 = c.p.network->createUdpSocket();
+    // Nothing reads the sending socket: what peers send to it is dropped on arrival.
+    SckUDP1->discardArrivals = true;
     Timer1.setInterval(5000);
     Timer3.setInterval(120);
     Timer3.setTimerType(Qt::PreciseTimer);   // a coarse timer would stretch the tick to 125 ms
@@ -115,6 +118,9 @@ void FrmMain::buildLayout()
     friendlyname = place(new QLineEdit(this), 1350, 450, 1860, 360);
     friendlyname->setObjectName(QStringLiteral("friendlyname"));
     friendlyname->setEnabled(false);
+    // The whole name, however long, in the tooltip of the box that shows its start.
+    connect(friendlyname, &QLineEdit::textChanged, friendlyname,
+            [this](const QString &name) { friendlyname->setToolTip(controls::tooltipText(name)); });
 
     GlyphButton6 = place(new QPushButton(QStringLiteral("History"), this), 3420, 375, 1125, 240);
     GlyphButton6->setToolTip(QStringLiteral("Show History"));
@@ -150,6 +156,7 @@ void FrmMain::buildLayout()
     ub->setContentsMargins(2, 2, 2, 2);
     allusers = new QListWidget;
     allusers->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    controls::elideItems(allusers);
     ub->addWidget(allusers);
     Checkallusers = new controls::CheckBox(QStringLiteral("Send to All Users"));
     Checkallusers->setToolTip(QStringLiteral("Select All users"));
@@ -159,17 +166,18 @@ void FrmMain::buildLayout()
     auto *gb = new QVBoxLayout(groupsTab);
     gb->setContentsMargins(2, 2, 2, 2);
     List1 = new QListWidget;
+    controls::elideItems(List1);
     gb->addWidget(List1);
     SSTab1->addTab(groupsTab, QStringLiteral(" Groups  "));
 
-    messagetext = place(new QPlainTextEdit(this), 2475, 960, 5580, 1230);
+    messagetext = place(new QPlainTextEdit(this), 2475, 915, 5490, 1260);
     messagetext->setToolTip(QStringLiteral("Enter Message"));
-    Command3 = place(new QPushButton(QStringLiteral("Clear"), this), 2475, 2265, 1200, 360);
+    Command3 = place(new QPushButton(QStringLiteral("Clear"), this), 2475, 2250, 1365, 375);
     Command3->setToolTip(QStringLiteral("Clear message"));
-    sendbtn = place(new QPushButton(QStringLiteral("Send"), this), 6855, 2265, 1200, 360);
+    sendbtn = place(new QPushButton(QStringLiteral("Send"), this), 6600, 2250, 1350, 375);
     sendbtn->setToolTip(QStringLiteral("Send message"));
-    entlabel1 = place(new QLabel(this), 3780, 2235, 3000, 210);
-    entlabel2 = place(new QLabel(this), 3780, 2430, 3000, 210);
+    entlabel1 = place(new QLabel(this), 3900, 2235, 2640, 210);
+    entlabel2 = place(new QLabel(this), 3900, 2430, 2640, 210);
     for (QLabel *l : {entlabel1, entlabel2}) {
         l->setObjectName(QStringLiteral("entlabel"));
         l->setAlignment(Qt::AlignCenter);
@@ -184,7 +192,7 @@ void FrmMain::buildLayout()
     Frame2 = place(new QWidget(this), 150, 4440, 5700, 330);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->setAttribute(Qt::WA_StyledBackground);
-    Label5 = new QLabel(Frame2);
+    Label5 = new controls::ElidedLabel(Frame2);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setTextFormat(Qt::PlainText);
     Label5->setGeometry(0, 0, twipsToPx(5700), twipsToPx(330));
@@ -193,7 +201,7 @@ void FrmMain::buildLayout()
     dissmissall = place(new QPushButton(QStringLiteral("Close All"), this), 6855, 4440, 1200, 330);
     dissmissall->setToolTip(QStringLiteral("Close All open TAVups"));
 
-    statustext = place(new QLabel(this), 195, 4965, 4800, 300);
+    statustext = place(new controls::ElidedLabel(this), 195, 4965, 4800, 300);
     statustext->setObjectName(QStringLiteral("statustext"));
     statustext->setTextFormat(Qt::PlainText);
     cuetotal = place(new QLabel(QStringLiteral("0"), this), 5100, 4965, 450, 300);
@@ -304,6 +312,6 @@ void FrmMain::away_Click()
 QString FrmMain::ownAddressFromEnvironment() const
 {
     const platform::Environment &env = client.p.env;
-    return (QStringLiteral("[") + env.computerName() + QStringLiteral("\\") + env.userName() +
-            QStringLiteral("]")).toUpper();
+    return platform::cp1252::toUpper(QStringLiteral("[") + env.computerName() + QStringLiteral("\\") +
+                                     env.userName() + QStringLiteral("]"));
 }

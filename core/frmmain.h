@@ -258,6 +258,8 @@ public:
     void Label5_Click();
     void soundtest_Click();
     void showFromTray();                 // normal state, shown, minimized = "no"
+    bool trayShown() const;              // the tray icon stands in a notification area
+    void toTray();                       // minimised; hidden only while the tray icon is shown
     // Web addresses, kept in the per-user application settings (empty by default).
     static constexpr const char *OnlineHelpAddressKey = "OnlineHelpAddress";
     static constexpr const char *HomePageAddressKey = "HomePageAddress";
@@ -295,6 +297,7 @@ private:
     void buildLayout();
     void changePort(bool listening);
     bool rebindReporting();
+    void saveReporting();               // saveallsettings_Click; a failure is shown in a box
     void consume();
     void finish();
     void showUserName(const QString &name);   // adds a name to allusers as the directory shows names

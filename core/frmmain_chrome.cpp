@@ -5,6 +5,7 @@
 
 #include "core/client.h"
 #include "core/menuform.h"
+#include "platform/tray.h"
 #include "windows/historyform.h"
 #include "windows/popupform.h"
 #include "windows/settingsform.h"
@@ -198,13 +199,29 @@ void FrmMain::spotmin_Click()
     HistoryForm &h = *client.historyfrm;
     minimized = QStringLiteral("yes");
     h.showmain->setText(QStringLiteral("Show Main"));
-    setWindowState(Qt::WindowMinimized);
-    hide();
+    toTray();
     h.wasopen = 0;
     if (h.isVisible() && h.minmain == 1) {
         h.hide();
         h.wasopen = 1;   // the tray click shows it again with the main window
     }
+}
+
+bool FrmMain::trayShown() const
+{
+    const auto &icon = client.menuform->tray;
+    return icon && icon->isShown();
+}
+
+void FrmMain::toTray()
+{
+    // Hidden only where the tray icon can bring it back; without a notification area it stays
+    // on the task bar, minimised, so that the client never becomes unreachable.
+    setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+    if (trayShown())
+        hide();
+    else
+        show();
 }
 
 void FrmMain::showFromTray()

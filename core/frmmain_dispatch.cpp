@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/logline.h"
 #include "core/module1.h"
+#include "platform/codec.h"
 #include "core/stepfailure.h"
 #include "platform/udpsocket.h"
 #include "windows/historyform.h"
@@ -84,7 +85,7 @@ void FrmMain::SckUDP_DataArrival(int /*bytesTotal*/)
         }
         if (p) {
             const int known = directoryIndex(p->address);
-            cueIndex.queued(*p, text, cueHead + cue.size(), known < 0 ? QString() : Module1::entryName(userlist[known]).toUpper());
+            cueIndex.queued(*p, text, cueHead + cue.size(), known < 0 ? QString() : platform::cp1252::toUpper(Module1::entryName(userlist[known])));
         }
         cueBytes += text.size();
         cue << text;

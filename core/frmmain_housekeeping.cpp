@@ -53,9 +53,14 @@ void FrmMain::Timer1_Timer()
         }
     }
 
-    // B. The window stays in the tray while it belongs there.
-    if (minimized == QLatin1String("yes"))
-        hide();
+    // B. The window stays in the tray while it belongs there. Without a notification area it
+    // stays minimised on the task bar; once the user restores it from there, it is back.
+    if (minimized == QLatin1String("yes")) {
+        if (trayShown())
+            hide();
+        else if (!(windowState() & Qt::WindowMinimized))
+            minimized = QStringLiteral("no");
+    }
 
     // C. Network probe.
     if (statustext->text() == NetworkError) {

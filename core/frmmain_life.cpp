@@ -15,6 +15,7 @@
 #include "windows/historyform.h"
 #include "windows/logform.h"
 #include "windows/settingsform.h"
+#include "platform/codec.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,7 +103,8 @@ void FrmMain::Form_Load()
     splash.setProgress(50);
 
     // The running log of a run that did not quit normally comes back behind a marker entry, one
-    // entry per line. The file goes only once it has been read.
+    // entry per line. The file stays until the first flush has written the entries out again, so
+    // that an early end of this run (a port in use) loses none of them.
     early([&] {
         const QString temp = client.path(QStringLiteral("logs/logtemp.txt"));
         if (!QFile::exists(temp))
@@ -113,7 +115,6 @@ void FrmMain::Form_Load()
         addLog(LogLine::event(client.now(), QStringLiteral("Tavix IM shutdown correctly.")));
         for (const QString &line : *lines)
             addLog(line);
-        QFile::remove(temp);
     });
 
     splash.setProgress(55);
@@ -234,8 +235,6 @@ void FrmMain::Form_Load()
     run([&] {
         if (client.settings->startminimized->value() == 1) {
             spotmin_Click();
-            setWindowState(Qt::WindowMinimized);
-            hide();
         } else {
             show();
         }
@@ -252,10 +251,10 @@ void FrmMain::WriteDefaultSettings()
     const QString answer = client.inputBox(QStringLiteral("Please enter your name:\r\n"),
                                            QStringLiteral("Tavix Instant Messaging Setup"), env.userName());
     closeModalGuard();
-    friendlyname->setText(answer.toUpper());
+    friendlyname->setText(platform::cp1252::toUpper(answer));
     if (myname.isEmpty())
-        myname = (env.computerName() + QStringLiteral("\\") + env.userName()).toUpper();
-    user = (QStringLiteral("[") + myname + QStringLiteral("]")).toUpper();
+        myname = platform::cp1252::toUpper(env.computerName() + QStringLiteral("\\") + env.userName());
+    user = platform::cp1252::toUpper(QStringLiteral("[") + myname + QStringLiteral("]"));
 
     splash.setProgress(40);
     setTop((screenHeightTwips() - FormHeight) / 2);
@@ -322,8 +321,7 @@ void FrmMain::spotx_Click()
         return;
     if (answer == platform::Yes) {
         minimized = QStringLiteral("yes");
-        setWindowState(Qt::WindowMinimized);
-        hide();
+        toTray();
         return;
     }
     if (answer == platform::No)

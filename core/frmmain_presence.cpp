@@ -6,6 +6,7 @@
 #include "core/module1.h"
 #include "common/text.h"
 #include "windows/settingsform.h"
+#include "platform/codec.h"
 
 int FrmMain::directoryIndex(const QString &address) const
 {
@@ -40,7 +41,7 @@ void FrmMain::PresenceUpdate(const QString &CurrentMessage)
 
     if (p->marker == Module1::SignOffMarker) {
         for (const QString &entry : std::as_const(userlist)) {
-            if (!entry.contains(address) || Module1::entryName(entry).toUpper() != name)
+            if (!entry.contains(address) || platform::cp1252::toUpper(Module1::entryName(entry)) != name)
                 continue;
             hideUserName(name);
             statustext->setText(name + QStringLiteral(" has signed off"));
@@ -54,7 +55,7 @@ void FrmMain::PresenceUpdate(const QString &CurrentMessage)
         send(reply);
 
     const int found = directoryIndex(address);
-    if (found >= 0 && Module1::entryName(userlist[found]).toUpper() == name) {
+    if (found >= 0 && platform::cp1252::toUpper(Module1::entryName(userlist[found])) == name) {
         showUserName(name);
         return;
     }

@@ -4,7 +4,9 @@
 #include "common/text.h"
 #include "core/client.h"
 #include "core/logline.h"
+#include "core/stepfailure.h"
 #include "platform/udpsocket.h"
+#include "platform/codec.h"
 
 namespace {
 const QString Broadcast = QStringLiteral("255.255.255.255");
@@ -115,13 +117,21 @@ void FrmMain::changePort(bool listening)
     if (!rebindReporting()) {
         // The new port is taken: the client goes on with the ports it had, and nothing is saved.
         port = previous;
-        try {
-            SocketBinding();
-        } catch (const platform::SocketError &) {
-        }
+        if (const auto failure = tryStep([&] { SocketBinding(); }))
+            statustext->setText(QStringLiteral("SCKUDP ERROR") + QString::number(failure->number) + failure->text);
         return;
     }
-    saveallsettings_Click();
+    saveReporting();
+}
+
+void FrmMain::saveReporting()
+{
+    // Asked only inside the modal preferences window, whose guard stays set after the box.
+    if (const auto failure = tryStep([&] { saveallsettings_Click(); })) {
+        boxopen = 1;
+        client.msgBox(QStringLiteral("Error :") + failure->text + QStringLiteral("\r\nError #") +
+                      QString::number(failure->number));
+    }
 }
 
 void FrmMain::changeports1_Click() { changePort(true); }
@@ -133,12 +143,12 @@ void FrmMain::Command1_Click()
                                            QStringLiteral("Change your Tavix IM Name"), friendlyname->text());
     if (answer.isEmpty())
         return;
-    friendlyname->setText(answer.toUpper());
+    friendlyname->setText(platform::cp1252::toUpper(answer));
     if (myname.isEmpty())
-        myname = (client.p.env.computerName() + QStringLiteral("\\") + client.p.env.userName()).toUpper();
-    user = (QStringLiteral("[") + myname + QStringLiteral("]")).toUpper();
+        myname = platform::cp1252::toUpper(client.p.env.computerName() + QStringLiteral("\\") + client.p.env.userName());
+    user = platform::cp1252::toUpper(QStringLiteral("[") + myname + QStringLiteral("]"));
     getusersSafely();
-    saveallsettings_Click();
+    saveReporting();
 }
 
 void FrmMain::Command6_Click()

@@ -12,6 +12,7 @@
 #include "windows/historyform.h"
 #include "windows/popupform.h"
 #include "windows/settingsform.h"
+#include "platform/codec.h"
 
 namespace {
 
@@ -37,8 +38,12 @@ void FrmMain::cmdSend_Click()
     endAwayMode();
     user = ownAddressFromEnvironment();
     if (txtSendMessage.isEmpty()) {
-        if (client.settings->resetports->value() == 1)
-            Command6_Click();
+        // Nothing to send; the socket reset may still fail and is reported like a failed send.
+        if (client.settings->resetports->value() != 1)
+            return;
+        if (const auto failure = tryStep([&] { Command6_Click(); });
+            failure && failure->text != platform::sock::AddressInUseText)
+            reportSendFailure(failure->text, failure->number);
         return;
     }
 
@@ -75,12 +80,12 @@ void FrmMain::cmdSend_Click()
                 return;
             const QString group = entry.left(qMax(0, int(entry.size()) - 31));
             for (const QString &member : client.groups->group[last.digitValue()]) {
-                QString to = member.toUpper();
+                QString to = platform::cp1252::toUpper(member);
                 Module1::ResolveUser(client, to);
                 if (to != UnknownAddress)
                     send(user + to + txtSendMessage);
             }
-            addLog(LogLine::message(client.now(), QStringLiteral("Msg to   "), group.toUpper(), txtSendMessage));
+            addLog(LogLine::message(client.now(), QStringLiteral("Msg to   "), platform::cp1252::toUpper(group), txtSendMessage));
             addRepliedRow(group);
             txtSendMessage.clear();
             cleanlog_Click();
@@ -106,7 +111,7 @@ void FrmMain::cmdSend_Click()
         }
 
         send(user + address + txtSendMessage);
-        addLog(LogLine::message(client.now(), QStringLiteral("Msg to   "), name.toUpper(), txtSendMessage));
+        addLog(LogLine::message(client.now(), QStringLiteral("Msg to   "), platform::cp1252::toUpper(name), txtSendMessage));
         addRepliedRow(name);
         statustext->setText(QStringLiteral("Message sent to ") + name);
         txtSendMessage.clear();

@@ -13,6 +13,7 @@
 #include "windows/groupsform.h"
 #include "windows/historyform.h"
 #include "windows/settingsform.h"
+#include "platform/codec.h"
 
 #include <QColor>
 #include <QEvent>
@@ -306,12 +307,12 @@ void FrmMain::sendbtn_Click()
             const GroupChoice g = groupOf(List1->currentItem() ? List1->currentItem()->text() : QString());
             if (g.slot >= 0) {
                 for (const QString &member : client.groups->group[g.slot]) {
-                    QString address = member.toUpper();
+                    QString address = platform::cp1252::toUpper(member);
                     Module1::ResolveUser(client, address);
                     if (address != UnknownAddress)
                         send(user + address + text);
                 }
-                addLog(LogLine::message(client.now(), MsgTo, g.name.toUpper(), text));
+                addLog(LogLine::message(client.now(), MsgTo, platform::cp1252::toUpper(g.name), text));
                 addRow(g.name, text);
                 emptyCompose();
                 sent = true;
@@ -327,7 +328,9 @@ void FrmMain::sendbtn_Click()
             statustext->setText(QStringLiteral("Message sent to ALL"));
             emptyCompose();
             sent = true;
-        } else if (!multiusers.isEmpty()) {
+        } else if (allusers->currentItem() && !allusers->currentItem()->text().isEmpty() &&
+                   !multiusers.isEmpty()) {
+            // A selection without a current entry sends nothing.
             QStringList names;
             for (const QString &name : std::as_const(multiusers)) {
                 names << name;
@@ -338,11 +341,11 @@ void FrmMain::sendbtn_Click()
                     Module1::ResolveUser(client, from);
                     if (address != UnknownAddress)
                         send(from + address + fwdCaption + QStringLiteral("> ") + text);
-                    addLog(LogLine::message(client.now(), FwdTo, name.toUpper(), text));
+                    addLog(LogLine::message(client.now(), FwdTo, platform::cp1252::toUpper(name), text));
                 } else {
                     if (address != UnknownAddress)
                         send(user + address + friendlyname->text() + QStringLiteral("> ") + text);
-                    addLog(LogLine::message(client.now(), MsgTo, name.toUpper(), text));
+                    addLog(LogLine::message(client.now(), MsgTo, platform::cp1252::toUpper(name), text));
                 }
                 addRow(name, text);
             }

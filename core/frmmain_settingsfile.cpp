@@ -14,6 +14,7 @@
 #include "windows/historyform.h"
 #include "windows/popupform.h"
 #include "windows/settingsform.h"
+#include "platform/codec.h"
 
 #include <QFile>
 
@@ -106,8 +107,8 @@ void FrmMain::loadusers_Click()
             const QString value = line.mid(common::SettingsKeyFieldLength);
             switch (key) {
             case MyName:
-                friendlyname->setText(value.toUpper());
-                s.friendlyname->setText(value.toUpper());
+                friendlyname->setText(platform::cp1252::toUpper(value));
+                s.friendlyname->setText(platform::cp1252::toUpper(value));
                 break;
             case ListeningPort: setNumber(ListenPort, value); break;
             case SendingPort: setNumber(SendPort, value); break;
@@ -241,7 +242,7 @@ void FrmMain::loadusers_Click()
     const QString usersPath = client.path(QStringLiteral("users.txt"));
     if (s.startclearusers->value() == 1 && cachecleared == 0) {
         QString error;
-        if (!platform::textfile::writeLines(usersPath, {(user + QStringLiteral("=") + friendlyname->text()).toUpper()}, &error))
+        if (!platform::textfile::writeLines(usersPath, {platform::cp1252::toUpper(user + QStringLiteral("=") + friendlyname->text())}, &error))
             throw ClientError(errnum::PathFileAccess, error);
         cachecleared = 1;
     }
@@ -252,7 +253,7 @@ void FrmMain::loadusers_Click()
             throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + usersPath);
         for (const QString &line : *lines)
             if (line != QLatin1String("[ALL]=ALL"))
-                controls::addSorted(userlist, line.toUpper());
+                controls::addSorted(userlist, platform::cp1252::toUpper(line));
     }
 }
 
@@ -307,7 +308,7 @@ void FrmMain::saveusers_Click()
     QStringList out;
     for (const QString &entry : std::as_const(userlist))
         if (entry.left(5) != QLatin1String("[ALL]"))
-            out << entry.toUpper();
+            out << platform::cp1252::toUpper(entry);
     QString error;
     if (!platform::textfile::writeLines(client.path(QStringLiteral("users.txt")), out, &error))
         throw ClientError(errnum::PathFileAccess, error);
@@ -334,10 +335,12 @@ void FrmMain::autostartUpkeep()
     reg.ValueType(platform::reg::Sz);
     reg.ValueKey(QStringLiteral("Tavix IM AutoStart"));
     const QString current = reg.Value().toText();
-    if (client.settings->autostartup->value() == 1) {
+    // A greyed box (2) leaves the entry as it is.
+    const int wanted = client.settings->autostartup->value();
+    if (wanted == 1) {
         if (current.isEmpty())
             reg.Value(RegistryValue(autostartCommand()));
-    } else if (!current.isEmpty()) {
+    } else if (wanted == 0 && !current.isEmpty()) {
         reg.DeleteValue();
     }
 }

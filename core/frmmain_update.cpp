@@ -108,7 +108,12 @@ void FrmMain::updates_Click()
         return;
 
     guardedBox(*this, QStringLiteral("This program will close now."), platform::OKOnly);
-    client.p.shell->openUrl(updateurl);
+    // Without a setup under way the client stays: ending it would leave the user with nothing.
+    if (updateurl.isEmpty() || !client.p.shell->openUrl(updateurl)) {
+        guardedBox(*this, QStringLiteral("The setup could not be started.") + LF + updateurl, platform::OKOnly,
+                   QStringLiteral("Tavix Instant Messaging Updater"));
+        return;
+    }
     tryStep([&] { SckUDP->close(); });
     tryStep([&] { SckUDP1->close(); });
     if (const auto failure = tryStep([&] { saveusers_Click(); }))

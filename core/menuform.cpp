@@ -149,17 +149,17 @@ void MenuForm::Form_Load()
         if (ended)
             return;
         m.minimized = QStringLiteral("yes");
-        m.setWindowState(Qt::WindowMinimized);
-        m.hide();
+        m.toTray();
     } else {
         c.loading->show();
         m.Form_Load();
         if (ended)
             return;
         // Shown after its load also when MINIMIZEONSTART hid it: it then comes up minimised and
-        // the housekeeping tick puts it back into the tray.
-        m.hide();
-        m.show();
+        // the housekeeping tick puts it back into the tray. Shown once: a window that is hidden
+        // and shown again before the window manager has mapped it may stay unmapped.
+        if (!m.isVisible())
+            m.show();
     }
     hide();
     c.loading->setProgress(15);

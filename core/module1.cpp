@@ -2,6 +2,7 @@
 
 #include "core/client.h"
 #include "core/frmmain.h"
+#include "platform/codec.h"
 
 namespace Module1 {
 
@@ -42,7 +43,8 @@ std::optional<Presence> parsePresence(const QString &datagram)
     const int pos = int(datagram.indexOf(QLatin1Char('=')));
     if (pos < 0 || pos - 3 > MaxPresenceField || datagram.size() - pos - 1 > MaxPresenceField)
         return std::nullopt;
-    Presence p{datagram.left(3), datagram.mid(3, pos - 3).toUpper(), datagram.mid(pos + 1).toUpper()};
+    Presence p{datagram.left(3), platform::cp1252::toUpper(datagram.mid(3, pos - 3)),
+               platform::cp1252::toUpper(datagram.mid(pos + 1))};
     // Only a well-formed address and a one-line name are taken: anything else could match or
     // forge directory entries and users-file lines.
     if (!isUserAddress(p.address) || p.name.contains(QLatin1Char('\r')) || p.name.contains(QLatin1Char('\n')) ||
@@ -53,13 +55,13 @@ std::optional<Presence> parsePresence(const QString &datagram)
 
 void ResolveUser(Client &client, QString &name)
 {
-    const QString wanted = name.toUpper();
+    const QString wanted = platform::cp1252::toUpper(name);
     for (const QString &entry : client.frmMain->userlist) {
         // An entry without "=" (a hand-edited users file) names nobody.
         if (!entry.contains(QLatin1Char('=')))
             continue;
-        if (entryName(entry).toUpper() == wanted) {
-            name = entryAddress(entry).toUpper();
+        if (platform::cp1252::toUpper(entryName(entry)) == wanted) {
+            name = platform::cp1252::toUpper(entryAddress(entry));
             return;
         }
     }
@@ -68,7 +70,7 @@ void ResolveUser(Client &client, QString &name)
 
 void GetMemberName(Client &client, QString &line)
 {
-    const QString address = line.mid(16).toUpper();
+    const QString address = platform::cp1252::toUpper(line.mid(16));
     for (const QString &entry : client.frmMain->userlist) {
         if (entry.contains(QLatin1Char('=')) && entryAddress(entry) == address) {
             line = entryName(entry);

@@ -61,4 +61,15 @@ QByteArray encode(const QString &text)
     return out;
 }
 
+QString toUpper(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const QChar u = c.toUpper();
+        if (u != c && toByte(u.unicode()) >= 0)
+            c = u;
+    }
+    return out;
+}
+
 }  // namespace platform::cp1252

@@ -12,4 +12,9 @@ QString decode(const QByteArray &bytes);
 // Text to bytes. A character the code page lacks is written as '?'.
 QByteArray encode(const QString &text);
 
+// Upper case, character by character: a character whose upper case is not one character of the
+// code page stays as it is (the micro sign, the sharp s), so the text keeps its length and every
+// character survives encode().
+QString toUpper(const QString &text);
+
 }  // namespace platform::cp1252

@@ -145,7 +145,7 @@ public:
     // Queues a datagram for getData(); the arrival is announced separately.
     bool accept(quint64 generation, const QByteArray &bytes, const QString &from)
     {
-        if (generation != generation_ || state_ != sock::Open)
+        if (generation != generation_ || state_ != sock::Open || discardArrivals)
             return false;
         queue_.push_back({bytes, from});
         return true;

@@ -48,9 +48,9 @@ bool SystemTrayIcon::add(const QIcon &icon, const QString &tip)
     if (!started_)
         pollTray();
     icon_ = icon;
-    tip_ = tip;
+    tip_ = tipText(tip);
     tray_->setIcon(icon);
-    tray_->setToolTip(tip);
+    tray_->setToolTip(tip_);
     wanted_ = true;
     if (!trayAvailable())
         return false;   // kept; shown when an area appears
@@ -68,8 +68,8 @@ bool SystemTrayIcon::setIcon(const QIcon &icon)
 
 bool SystemTrayIcon::setTip(const QString &tip)
 {
-    tip_ = tip;
-    tray_->setToolTip(tip);
+    tip_ = tipText(tip);
+    tray_->setToolTip(tip_);
     return wanted_ && trayAvailable();
 }
 

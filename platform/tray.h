@@ -24,9 +24,13 @@ public:
     virtual bool setIcon(const QIcon &icon) = 0;
     virtual bool setTip(const QString &tip) = 0;
     virtual bool remove() = 0;
+    // The icon stands in a notification area now, where the user can click it.
     virtual bool isShown() const = 0;
     virtual QString tip() const = 0;
     virtual QIcon icon() const = 0;
+    // What a tip keeps of a text: its first 63 characters, the room a notification-area tip has.
+    static constexpr int MaxTipLength = 63;
+    static QString tipText(const QString &text) { return text.left(MaxTipLength); }
 signals:
     void mouse(int code);          // a traymsg code; a double click comes after a LeftDown
     void taskbarCreated();         // the notification area came (back): the icon must be added again
@@ -72,14 +76,15 @@ class FakeTrayIcon : public TrayIcon {
     Q_OBJECT
 public:
     using TrayIcon::TrayIcon;
-    bool add(const QIcon &i, const QString &t) override { icon_ = i; tip_ = t; shown_ = true; ++adds; return true; }
+    bool add(const QIcon &i, const QString &t) override { icon_ = i; tip_ = tipText(t); shown_ = true; ++adds; return host; }
     bool setIcon(const QIcon &i) override { icon_ = i; return true; }
-    bool setTip(const QString &t) override { tip_ = t; return true; }
+    bool setTip(const QString &t) override { tip_ = tipText(t); return true; }
     bool remove() override { shown_ = false; return true; }
-    bool isShown() const override { return shown_; }
+    bool isShown() const override { return shown_ && host; }
     QString tip() const override { return tip_; }
     QIcon icon() const override { return icon_; }
     int adds = 0;
+    bool host = true;   // a notification area exists; without one nothing is shown
 
 private:
     QIcon icon_;

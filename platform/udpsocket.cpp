@@ -246,7 +246,7 @@ private:
             buffer_.resize(kDatagramBufferBytes);
         QList<int> sizes;
         int failure = 0;
-        while (sizes.size() < kMaxDatagramsPerEvent) {
+        for (int taken = 0; taken < kMaxDatagramsPerEvent; ++taken) {
             sockaddr_in from{};
             socklen_t len = sizeof from;
             const ssize_t n = ::recvfrom(fd_, buffer_.data(), size_t(buffer_.size()), MSG_DONTWAIT,
@@ -258,6 +258,8 @@ private:
                     failure = errno;
                 break;
             }
+            if (discardArrivals)
+                continue;
             char address[INET_ADDRSTRLEN] = {};
             ::inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
             queue_.push_back({QByteArray(buffer_.constData(), qsizetype(n)),

@@ -43,6 +43,9 @@ public:
     QString remoteHost;
     int remotePort = 0;
     int localPort = 0;
+    // A socket whose arrivals nobody handles: every datagram that reaches it is dropped as it
+    // arrives, neither kept nor announced, so that traffic sent to it costs no memory.
+    bool discardArrivals = false;
 
     // Binds to localPort on no particular address; broadcast enabled, no address sharing, so a
     // second bind of a bound port fails with "Address in use". localPort 0 takes an ephemeral

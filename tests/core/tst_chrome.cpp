@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace life;
@@ -299,9 +300,51 @@ private slots:
         QCOMPARE(m.GlyphButton6->geometry(), QRect(228, 25, 75, 16));
         QCOMPARE(m.friendlyname->geometry(), QRect(90, 30, 124, 24));
         QCOMPARE(m.Label3->geometry(), QRect(468, 325, 66, 22));
+        // The send area: compose box 2475, 915, 5490 x 1260; Send 6600, 2250, 1350 x 375; Clear
+        // 2475, 2250, 1365 x 375. The hint lines stand between the two buttons.
+        QCOMPARE(m.messagetext->geometry(), QRect(165, 61, 366, 84));
+        QCOMPARE(m.sendbtn->geometry(), QRect(440, 150, 90, 25));
+        QCOMPARE(m.Command3->geometry(), QRect(165, 150, 91, 25));
+        for (const QLabel *l : {m.entlabel1, m.entlabel2}) {
+            QVERIFY(!l->geometry().intersects(m.sendbtn->geometry()));
+            QVERIFY(!l->geometry().intersects(m.Command3->geometry()));
+        }
         QVERIFY(!m.rect().intersects(m.GlyphButton5->geometry()));
         QVERIFY(!m.rect().intersects(m.Label1->geometry()));
         QVERIFY(m.windowFlags() & Qt::FramelessWindowHint);
+    }
+
+    // A peer's name, however long, never sizes the main window or one of its controls: lists and
+    // the status line cut it at their width and hold it whole for the tooltip.
+    void longNamesAreCutAtTheControlsWidth()
+    {
+        auto t = started();
+        FrmMain &m = t->main();
+        const QSize before = m.size();
+        const QString wide(6000, QLatin1Char('W'));
+        m.allusers->addItem(QStringLiteral("BOB"));
+        m.allusers->addItem(wide);
+        m.List1->addItem(wide + QString(30, QLatin1Char(' ')) + QStringLiteral("3"));
+        m.statustext->setText(QStringLiteral("Message sent to ") + wide);
+        m.Label5->setText(QStringLiteral("Auto Respond On: ") + wide);
+        m.friendlyname->setText(wide);
+        QApplication::processEvents();
+
+        QCOMPARE(m.size(), before);
+        for (QListWidget *list : {m.allusers, m.List1}) {
+            const QRect item = list->visualItemRect(list->item(list->count() - 1));
+            QVERIFY2(item.width() <= list->viewport()->width(), qPrintable(QString::number(item.width())));
+            QVERIFY(list->horizontalScrollBar()->maximum() == 0);
+        }
+        QCOMPARE(m.allusers->item(1)->text(), wide);   // the text itself is kept whole
+        for (QLabel *l : {m.statustext, m.Label5}) {
+            QVERIFY(l->sizeHint().width() < 200);
+            QVERIFY(static_cast<controls::ElidedLabel *>(l)->isElided());
+        }
+        QVERIFY(m.statustext->text().endsWith(wide));
+        const QString tip = m.friendlyname->toolTip();
+        QVERIFY(tip.startsWith(QStringLiteral("WWW")));
+        QVERIFY(tip.size() < 25 * 81 + 4);
     }
 };
 

@@ -4,6 +4,8 @@
 #include "common/settingskey.h"
 #include "platform/udpsocket.h"
 
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 
 class TestProtocol : public QObject {
@@ -188,6 +190,106 @@ private slots:
         a.main().send(text);
         segment.flush();
         QCOMPARE(b.main().cue, QStringList({text}));
+    }
+
+    // Nothing reads the sending socket: a flood sent to it is dropped as it arrives, while the
+    // listening socket still queues what comes to it.
+    void sendingSocketKeepsNothing()
+    {
+        TestClient t(segment);
+        t.start(QStringLiteral("alice"));
+        segment.flush();
+        t.dispatchAll();
+        const std::unique_ptr<platform::Network> peer = segment.host(QStringLiteral("10.0.0.7"));
+        const std::unique_ptr<platform::UdpSocket> s = peer->createUdpSocket();
+        s->remoteHost = QStringLiteral("10.0.0.1");
+        const QString big(60000, QLatin1Char('W'));
+        for (int i = 0; i < 200; ++i) {
+            s->remotePort = 4112;
+            s->sendData(big);
+        }
+        s->remotePort = 4111;
+        s->sendData(QStringLiteral("***[PC7\\ZED]=ZED"));
+        segment.flush();
+        QCOMPARE(t.main().SckUDP1->pendingCount(), 0);
+        QCOMPARE(t.main().cue, QStringList{"***[PC7\\ZED]=ZED"});
+        // The socket still sends.
+        t.main().getusers_Click();
+        segment.flush();
+        QCOMPARE(segment.sent.last().text, QStringLiteral("***[PC1\\ALICE]=ALICE"));
+    }
+
+    // A port or name change whose settings cannot be written says so in a box and goes on; the
+    // guard of the preferences window stays set.
+    void changesWhoseSaveFailsAreReported_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("listening port") << "listen" << "5111";
+        QTest::newRow("sending port") << "send" << "5112";
+        QTest::newRow("name") << "name" << "zed";
+    }
+    void changesWhoseSaveFailsAreReported()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, answer);
+        TestClient t(segment);
+        t.start(QStringLiteral("alice"));
+        QFile::remove(t.path(QStringLiteral("settings.txt")));
+        QVERIFY(QDir().mkpath(t.path(QStringLiteral("settings.txt"))));   // a folder cannot be written
+        t.dialogs->pushText(answer);
+        FrmMain &m = t.main();
+        m.boxopen = 1;
+        if (change == QLatin1String("listen"))
+            m.changeports1_Click();
+        else if (change == QLatin1String("send"))
+            m.changeports2_Click();
+        else
+            m.Command1_Click();
+        QCOMPARE(t.dialogs->texts().size(), 2);
+        QVERIFY2(t.dialogs->texts().last().startsWith(QStringLiteral("Error :")), qPrintable(t.dialogs->texts().last()));
+        QCOMPARE(m.boxopen, 1);
+        QCOMPARE(m.SckUDP->state(), int(platform::sock::Open));
+        QCOMPARE(m.SckUDP1->state(), int(platform::sock::Open));
+    }
+
+    // Without a route a port change still binds; the name change reports the network error.
+    void portChangeWithoutNetwork()
+    {
+        TestClient t(segment, QStringLiteral("10.0.0.9"));
+        t.start(QStringLiteral("alice"));
+        segment.setOffline(QStringLiteral("10.0.0.9"), true);
+        t.dialogs->pushText(QStringLiteral("5111"));
+        t.main().boxopen = 1;
+        t.main().changeports1_Click();
+        QCOMPARE(t.main().ListenPort, 5111);
+        QCOMPARE(t.main().SckUDP->state(), int(platform::sock::Open));
+        QVERIFY(t.readLines(QStringLiteral("settings.txt")).contains(common::settingsKeyLine(u"LISTENINGPORT", u"5111")));
+        segment.setOffline(QStringLiteral("10.0.0.9"), false);
+    }
+
+    // Both ports taken, the new one and, meanwhile, the old one: the status line tells.
+    void portChangeWithBothPortsTaken()
+    {
+        TestClient t(segment);
+        t.start(QStringLiteral("alice"));
+        auto host = segment.host(QStringLiteral("10.0.0.1"));
+        auto taken = host->createUdpSocket();
+        taken->localPort = 6000;
+        taken->bind();
+        t.dialogs->pushText(QStringLiteral("6000"));
+        t.main().boxopen = 1;
+        // Another program takes the sending port while the box about the new one is open.
+        std::unique_ptr<platform::UdpSocket> thief = host->createUdpSocket();
+        platform::ScriptedDialogs::Reply r;
+        r.onOpen = [&] {
+            thief->localPort = 4112;
+            thief->bind();
+        };
+        t.dialogs->push(r);
+        t.main().changeports2_Click();
+        QCOMPARE(t.main().SendPort, 4112);
+        QCOMPARE(t.main().statustext->text(), QStringLiteral("SCKUDP ERROR10048Address in use"));
     }
 };
 

@@ -189,6 +189,34 @@ private slots:
         QCOMPARE(m.SckUDP1->state(), int(platform::sock::Open));
     }
 
+    // The socket reset after an empty reply fails like a send: reported, never thrown out.
+    void resetAfterAnEmptyReplyFails_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("no network") << "offline" << QStringList{"No Network Connection."} << "Network Error";
+        QTest::newRow("address in use") << "inuse" << QStringList{} << "before";
+    }
+    void resetAfterAnEmptyReplyFails()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, boxes);
+        QFETCH(QString, status);
+        Lan lan;
+        FrmMain &m = lan.m();
+        lan.a->client->settings->resetports->setValue(1);
+        lan.failSending(kind);
+        m.txtSendMessage.clear();
+        m.statustext->setText(QStringLiteral("before"));
+        m.cmdSend_Click();
+        QCOMPARE(lan.a->dialogs->texts(), boxes);
+        QCOMPARE(m.statustext->text(), status);
+        QCOMPARE(m.boxopen, 0);
+        QVERIFY(!m.replyFailed);
+        QVERIFY(lan.segment.sent.isEmpty());
+    }
+
     void emptyReplySendsNothing()
     {
         Lan lan;

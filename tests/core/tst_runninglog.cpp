@@ -49,6 +49,28 @@ private slots:
         QCOMPARE(LogLine::fileName(when), QStringLiteral("log250704130512.txt"));
     }
 
+    // A peer's text may break its lines with a lone LF or CR: in the log every break is CR LF,
+    // so that the files stay CR LF text and an entry reads back as written.
+    void everyLineBreakOfAnEntryIsCrLf_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("CR LF kept") << "a\r\nb" << "a\r\nb";
+        QTest::newRow("lone LF") << "a\nb" << "a\r\nb";
+        QTest::newRow("lone CR") << "a\rb" << "a\r\nb";
+        QTest::newRow("LF CR") << "a\n\rb" << "a\r\n\r\nb";
+        QTest::newRow("at the ends") << "\na\r" << "\r\na\r\n";
+    }
+    void everyLineBreakOfAnEntryIsCrLf()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+        const QDateTime when(QDate(2025, 7, 4), QTime(13, 5, 12));
+        QCOMPARE(LogLine::message(when, QStringLiteral("Msg from "), QStringLiteral("BOB"), text),
+                 QStringLiteral("07-04-25:01:05p:Msg from BOB\t\r\n") + logged + QStringLiteral("\r\n---"));
+        QCOMPARE(LogLine::note(when, text), QStringLiteral("07-04-25:01:05p:") + logged);
+    }
+
     void multiLineMessageTakesFiveFileLines()
     {
         TestClient t(segment);

@@ -72,27 +72,30 @@ private slots:
     {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("recipient");
+        QTest::addColumn<QString>("recipient");   // "current", "selected only" (no current entry) or ""
         QTest::addColumn<int>("resetports");
-        QTest::newRow("empty compose box") << 0 << "" << true << 0;
-        QTest::newRow("empty compose box, RESETPORTS") << 0 << "" << true << 1;
-        QTest::newRow("users tab, nobody chosen") << 0 << "keep me" << false << 0;
-        QTest::newRow("users tab, nobody chosen, RESETPORTS") << 0 << "keep me" << false << 1;
-        QTest::newRow("groups tab, no group chosen") << 1 << "keep me" << false << 0;
-        QTest::newRow("groups tab, no group chosen, RESETPORTS") << 1 << "keep me" << false << 1;
+        QTest::newRow("empty compose box") << 0 << "" << "current" << 0;
+        QTest::newRow("empty compose box, RESETPORTS") << 0 << "" << "current" << 1;
+        QTest::newRow("users tab, nobody chosen") << 0 << "keep me" << "" << 0;
+        QTest::newRow("users tab, nobody chosen, RESETPORTS") << 0 << "keep me" << "" << 1;
+        QTest::newRow("users tab, selection without a current entry") << 0 << "keep me" << "selected only" << 0;
+        QTest::newRow("groups tab, no group chosen") << 1 << "keep me" << "" << 0;
+        QTest::newRow("groups tab, no group chosen, RESETPORTS") << 1 << "keep me" << "" << 1;
     }
     void nothingToSend()
     {
         QFETCH(int, tab);
         QFETCH(QString, text);
-        QFETCH(bool, recipient);
+        QFETCH(QString, recipient);
         QFETCH(int, resetports);
         Lan lan;
         FrmMain &m = lan.m();
         lan.makeGroups();
         lan.a->client->settings->resetports->setValue(resetports);
-        if (recipient)
+        if (!recipient.isEmpty())
             lan.select({"Bob"});
+        if (recipient == QLatin1String("selected only"))
+            m.allusers->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
         m.SSTab1->setCurrentIndex(tab);
         m.setAway(1);
         m.GlyphButton6->hide();

@@ -111,6 +111,22 @@ private slots:
         QCOMPARE(t.main().ListenPort, listen);
     }
 
+    // Upper case never writes a character back as "?": one whose upper case the code page lacks
+    // stays as it is, in the name, the own users-file line and the file bytes.
+    void upperCaseKeepsEveryCharacterOfTheName()
+    {
+        TestClient t(segment);
+        QFile f(t.path(QStringLiteral("settings.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[MY NAME             ]=\xb5\xdf \xff" "ann\r\n[STARTCLEARUSERCACHE ]=1\r\n");
+        f.close();
+        t.main().loadusers_Click();
+        QCOMPARE(t.main().friendlyname->text(), QString::fromUtf8("\u00b5\u00df \u0178ANN"));
+        t.main().saveallsettings_Click();
+        QVERIFY(t.readBytes(QStringLiteral("settings.txt")).contains("[MY NAME             ]=\xb5\xdf \x9f" "ANN\r\n"));
+        QCOMPARE(t.readBytes(QStringLiteral("users.txt")), QByteArray("[PC1\\ALICE]=\xb5\xdf \x9f" "ANN\r\n"));
+    }
+
     void ports_data()
     {
         QTest::addColumn<QStringList>("file");
@@ -140,12 +156,18 @@ private slots:
         TestClient t(segment);
         t.writeLines(QStringLiteral("settings.txt"),
                      {kl("REPLYTOALL", "1"), kl("REPLYTOALL", "x"), kl("SHOWOWN", "1"), kl("SHOWOWN", "7"),
-                      kl("RESETPORTS", ""), kl("KEEPINFRONT", "2"), kl("MESSAGEFONTSIZE", "big")});
+                      kl("RESETPORTS", "1"), kl("RESETPORTS", ""), kl("KEEPINFRONT", "2"),
+                      kl("MESSAGEFONTSIZE", "14"), kl("MESSAGEFONTSIZE", "big")});
         t.main().loadusers_Click();
         SettingsForm &s = *t.client->settings;
+        // Every value kept differs from the default, so that a reset to it would show.
         QCOMPARE(s.replytoall->value(), 1);
         QCOMPARE(s.myown->value(), 1);
-        QCOMPARE(s.resetports->value(), 0);
+        QCOMPARE(s.resetports->value(), 1);
+        // A size that is no number leaves every font at the size before it.
+        QCOMPARE(t.main().messagetext->font().pointSize(), 14);
+        QCOMPARE(t.client->popup[3]->message->font().pointSize(), 14);
+        QCOMPARE(t.main().List1->font().pointSize(), 14);
         QCOMPARE(s.ontop->value(), 2);   // the greyed state is a state the box has
         t.main().saveallsettings_Click();
         QVERIFY(t.readLines(QStringLiteral("settings.txt")).contains(kl("KEEPINFRONT", "2")));
@@ -280,6 +302,23 @@ private slots:
         QVERIFY2(desktop.contains(QStringLiteral("/m")), qPrintable(desktop));
         QVERIFY(desktop.contains(t.path(QStringLiteral("tavixim"))));
 
+        t.client->settings->autostartup->setValue(0);
+        t.main().saveallsettings_Click();
+        QVERIFY(!QFile::exists(entry));
+
+        // A greyed box leaves the entry as it is, present or absent.
+        t.client->settings->autostartup->setValue(2);
+        t.main().saveallsettings_Click();
+        QVERIFY(!QFile::exists(entry));
+        t.client->settings->autostartup->setValue(1);
+        t.main().saveallsettings_Click();
+        QVERIFY(QFile::exists(entry));
+        t.client->settings->autostartup->setValue(2);
+        t.main().saveallsettings_Click();
+        QVERIFY(QFile::exists(entry));
+        t.writeLines(QStringLiteral("settings.txt"), {kl("STARTWITHWINDOWS", "2")});
+        t.main().loadusers_Click();
+        QVERIFY(QFile::exists(entry));
         t.client->settings->autostartup->setValue(0);
         t.main().saveallsettings_Click();
         QVERIFY(!QFile::exists(entry));

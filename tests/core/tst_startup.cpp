@@ -256,8 +256,12 @@ private slots:
 
         TestClient t(segment);
         t.writeLines(QStringLiteral("settings.txt"), settingsFile());
+        // The previous run's running log outlives this early end, untouched.
+        const QStringList old = {"01-02-26:09:00a:Msg from Bob\t", "hello there", "---"};
+        t.writeLines(QStringLiteral("logs/logtemp.txt"), old);
         start(t, commandLine);
         QVERIFY(t.client->menuform->ended);
+        QCOMPARE(t.readLines(QStringLiteral("logs/logtemp.txt")), old);
         QCOMPARE(t.dialogs->texts(), boxes);
         QVERIFY(!tray(t).isShown());
         QCOMPARE(tray(t).adds, 1);

@@ -398,6 +398,77 @@ private slots:
         QVERIFY(!menu.menutools[1]->isVisible());
         QVERIFY(menu.menutools[3]->isSeparator());
     }
+
+    // Without a notification area the window is never hidden, only minimised: the "/m" start,
+    // the minimise button and the exit box's "Yes" all leave it on the task bar. Once an area
+    // appears, the tray takes it again.
+    void withoutATrayHostTheWindowIsMinimisedNotHidden_data()
+    {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("/m start") << "/m" << "";
+        QTest::newRow("minimise button") << "" << "minimise";
+        QTest::newRow("exit box, Yes") << "" << "exit";
+        QTest::newRow("minimise on start") << "" << "MINIMIZEONSTART";
+    }
+    void withoutATrayHostTheWindowIsMinimisedNotHidden()
+    {
+        QFETCH(QString, commandLine);
+        QFETCH(QString, action);
+        auto t = std::make_unique<TestClient>(segment);
+        tray(*t).host = false;
+        QMap<QString, QString> keys;
+        if (action == QLatin1String("MINIMIZEONSTART"))
+            keys.insert(QStringLiteral("MINIMIZEONSTART"), QStringLiteral("1"));
+        t->writeLines(QStringLiteral("settings.txt"), settingsFile(QStringLiteral("ALICE"), keys));
+        start(*t, commandLine);
+        FrmMain &m = t->main();
+        m.Timer1.stop();
+        QVERIFY(!tray(*t).isShown());
+        if (action == QLatin1String("minimise")) {
+            m.GlyphButton4_Click();
+        } else if (action == QLatin1String("exit")) {
+            t->dialogs->pushButton(platform::Yes);
+            m.spotx_Click();
+        }
+        QCOMPARE(m.minimized, QStringLiteral("yes"));
+        QVERIFY(m.isVisible());
+        QVERIFY(m.windowState() & Qt::WindowMinimized);
+        m.Timer1_Timer();   // the housekeeping tick does not hide it either
+        QVERIFY(m.isVisible());
+        QVERIFY(!t->client->menuform->ended);
+
+        // A notification area appears: the icon is shown and the next tick puts the window there.
+        tray(*t).host = true;
+        emit tray(*t).taskbarCreated();
+        QVERIFY(tray(*t).isShown());
+        m.Timer1_Timer();
+        QVERIFY(!m.isVisible());
+        // From the tray it comes back; minimising hides it again.
+        emit tray(*t).mouse(platform::traymsg::LeftDown);
+        QVERIFY(m.isVisible());
+        QVERIFY(!(m.windowState() & Qt::WindowMinimized));
+        m.spotmin_Click();
+        QVERIFY(!m.isVisible());
+    }
+
+    // Restored by the user from the task bar, a window without a tray is back for good.
+    void withoutATrayHostARestoredWindowStays()
+    {
+        auto t = std::make_unique<TestClient>(segment);
+        tray(*t).host = false;
+        t->writeLines(QStringLiteral("settings.txt"), settingsFile());
+        start(*t, QStringLiteral("/m"));
+        FrmMain &m = t->main();
+        m.Timer1.stop();
+        m.setWindowState(Qt::WindowNoState);
+        m.Timer1_Timer();
+        QCOMPARE(m.minimized, QStringLiteral("no"));
+        tray(*t).host = true;
+        emit tray(*t).taskbarCreated();
+        m.Timer1_Timer();
+        QVERIFY(m.isVisible());
+    }
 };
 
 QTEST_MAIN(TestTray)

@@ -260,6 +260,37 @@ private slots:
         QVERIFY(!tray(*t).isShown());
         QVERIFY(t->client->menuform->ended);
     }
+
+    // A setup that cannot be opened (no address, or the desktop refuses it) leaves the client
+    // running, with its sockets, and says so.
+    void setupThatCannotBeOpenedKeepsTheClient_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("no setup address") << "" << true;
+        QTest::newRow("refused by the desktop") << "http://downloads.example/tavixsetup.exe" << false;
+    }
+    void setupThatCannotBeOpenedKeepsTheClient()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, opens);
+        server_->setPage("/version.txt", "1.6.0");
+        server_->setPage("/whatsnew.txt", "");
+        auto t = started();
+        FrmMain &m = t->main();
+        t->plat->appSettings->save("DRELMO", "Tavix IM", QString::fromLatin1(FrmMain::SetupAddressKey), address);
+        t->shell->result = opens;
+        t->dialogs->pushButton(platform::Yes);
+        m.updates_Click();
+        QCOMPARE(t->dialogs->texts().size(), 3);
+        QVERIFY2(t->dialogs->texts().value(2).startsWith(QStringLiteral("The setup could not be started.")),
+                 qPrintable(t->dialogs->texts().value(2)));
+        QVERIFY(!t->client->menuform->ended);
+        QVERIFY(tray(*t).isShown());
+        QCOMPARE(m.SckUDP->state(), int(platform::sock::Open));
+        QCOMPARE(m.SckUDP1->state(), int(platform::sock::Open));
+        QCOMPARE(m.boxopen, 0);
+    }
 };
 
 QTEST_MAIN(TestUpdate)

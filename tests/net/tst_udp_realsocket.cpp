@@ -19,6 +19,7 @@ private slots:
     void sendErrors();
     void localAddress();
     void burstIsKeptByTheReceiveBuffer();
+    void discardingSocketKeepsNothing();
 
 private:
     std::unique_ptr<NetLab> lab_;
@@ -200,6 +201,31 @@ void TestUdpRealSocket::burstIsKeptByTheReceiveBuffer()
     }
     QCOMPARE(a.call("drop s"), "ok");
     QCOMPARE(b.call("drop listener"), "ok");
+}
+
+// A socket whose arrivals nobody handles drops every datagram as it arrives: nothing is kept
+// or announced, however much comes, and it still sends.
+void TestUdpRealSocket::discardingSocketKeepsNothing()
+{
+    NetPeer &a = *a_, &b = *b_;
+    QCOMPARE(b.call("new d"), "ok");
+    QCOMPARE(b.call("discard d"), "ok");
+    QCOMPARE(b.call("bind d 4250"), "ok 4250");
+    QCOMPARE(b.call("new l"), "ok");
+    QCOMPARE(b.call("bind l 4251"), "ok 4251");
+    QCOMPARE(a.call("new s"), "ok");
+    for (int i = 0; i < 200; ++i)
+        QCOMPARE(a.call("sendn s " + lab_->address(1) + " 4250 60000"), "ok");
+    QCOMPARE(a.call("send s " + lab_->address(1) + " 4251 " + NetPeer::hex("after")), "ok");
+    // Once the later datagram is in, the earlier ones have been through the event loop too.
+    QCOMPARE(b.call("wait l 1 20000", 40000), "ok 1");
+    QCOMPARE(b.call("wait d 1 500", 10000), "timeout 0");
+    QCOMPARE(b.call("pending d"), "ok 0");
+    QCOMPARE(b.call("arrivals d"), "ok 0 -1 -");
+    QCOMPARE(b.call("send d " + lab_->address(0) + " 4260 " + NetPeer::hex("x")), "ok");
+    QCOMPARE(b.call("drop d"), "ok");
+    QCOMPARE(b.call("drop l"), "ok");
+    QCOMPARE(a.call("drop s"), "ok");
 }
 
 QTEST_GUILESS_MAIN(TestUdpRealSocket)

@@ -74,6 +74,40 @@ private slots:
         QFETCH(QByteArray, bytes);
         QCOMPARE(cp1252::encode(text), bytes);
     }
+
+    // Upper case keeps every character one code-page character: one whose upper case lies
+    // outside the code page, or is more than one character, stays as it is.
+    void toUpperStaysInTheCodePage_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("upper");
+        QTest::newRow("ascii") << "pc1\\alice = b>" << "PC1\\ALICE = B>";
+        QTest::newRow("latin-1 letters") << QString::fromUtf8("caf\u00e9 \u00f1") << QString::fromUtf8("CAF\u00c9 \u00d1");
+        QTest::newRow("micro sign") << QString::fromUtf8("\u00b5m") << QString::fromUtf8("\u00b5M");
+        QTest::newRow("sharp s") << QString::fromUtf8("stra\u00dfe") << QString::fromUtf8("STRA\u00dfE");
+        QTest::newRow("y diaeresis to the 0x9F letter") << QString::fromUtf8("\u00ff") << QString::fromUtf8("\u0178");
+        QTest::newRow("s caron, oe") << QString::fromUtf8("\u0161\u0153\u017e") << QString::fromUtf8("\u0160\u0152\u017d");
+        QTest::newRow("controls and symbols") << QString::fromUtf8("\r\n\u20ac\u2122") << QString::fromUtf8("\r\n\u20ac\u2122");
+    }
+    void toUpperStaysInTheCodePage()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, upper);
+        const QString got = platform::cp1252::toUpper(text);
+        QCOMPARE(got, upper);
+        QVERIFY(!platform::cp1252::encode(got).contains('?') || text.contains(QLatin1Char('?')));
+    }
+
+    void toUpperOfEveryByte()
+    {
+        for (int b = 0; b < 256; ++b) {
+            const QString c = platform::cp1252::decode(QByteArray(1, char(b)));
+            const QByteArray back = platform::cp1252::encode(platform::cp1252::toUpper(c));
+            QCOMPARE(back.size(), 1);
+            if (back != QByteArray(1, char(b)))
+                QCOMPARE(platform::cp1252::decode(back), c.toUpper());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCodec)

@@ -90,6 +90,21 @@ private slots:
         QVERIFY(!tray.isShown());
     }
 
+    // A tip keeps its first 63 characters, whatever it is given.
+    void tipIsBounded()
+    {
+        SystemTrayIcon tray;
+        const QString wide(30000, QLatin1Char('W'));
+        tray.add(solidIcon(Qt::red), wide);
+        QCOMPARE(tray.tip(), wide.left(63));
+        QCOMPARE(tray.findChild<QSystemTrayIcon *>()->toolTip(), wide.left(63));
+        tray.setTip(QStringLiteral("Tavix IM AWAY") + wide);
+        QCOMPARE(tray.tip().size(), 63);
+        QVERIFY(tray.tip().startsWith(QStringLiteral("Tavix IM AWAYW")));
+        tray.setTip(QStringLiteral("Tavix IM"));
+        QCOMPARE(tray.tip(), QStringLiteral("Tavix IM"));
+    }
+
     void keptUntilAnAreaAppears()
     {
         ScriptedAreaTray tray;

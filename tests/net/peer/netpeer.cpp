@@ -120,6 +120,9 @@ int main(int argc, char **argv)
                         socket.sendData(QStringLiteral("burst %1").arg(i, 5, 10, QLatin1Char('0')));
                 }
                 answer("ok");
+            } else if (cmd == "discard") {
+                socket.discardArrivals = true;
+                answer("ok");
             } else if (cmd == "state") {
                 answer(QStringLiteral("ok %1").arg(socket.state()));
             } else if (cmd == "localport") {

@@ -1,0 +1,116 @@
+// Resident memory of the real client in a network namespace: idle, after 3,000 datagrams of 60 KB
+// sent to its sending port, after 20 messages whose sender address is 30,000 characters wide, and
+// after 3,000 datagrams of 60 KB sent to its listening port. Prints each figure and its difference to the idle one. Needs
+// root (namespaces).
+//
+//   build/bench/bench_net_memory
+#include "../tests/net/netlab.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+qint64 residentMiB(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    return -1;
+}
+
+// The figure once it has settled (two readings a second apart within 1 MiB), at most `ms` later.
+qint64 settled(qint64 pid, int ms)
+{
+    qint64 last = residentMiB(pid);
+    for (int waited = 0; waited < ms; waited += 1000) {
+        QThread::msleep(1000);
+        const qint64 now = residentMiB(pid);
+        if (qAbs(now - last) <= 1 && waited >= 2000)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    NetLab lab(2);
+    if (!lab.ready()) {
+        std::fprintf(stderr, "cannot make namespaces: %s\n", qPrintable(lab.skipReason()));
+        return 2;
+    }
+    // A program folder with the client and a settings file (no first-run prompt).
+    QTemporaryDir dir;
+    const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    const QString folder = dir.filePath(QStringLiteral("app"));
+    QDir().mkpath(folder + QStringLiteral("/logs"));
+    QDir().mkpath(dir.filePath(QStringLiteral("home/run")));
+    QFile::setPermissions(dir.filePath(QStringLiteral("home/run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const QString &f : QDir(bin).entryList(QDir::Files))
+        QFile::copy(bin + QLatin1Char('/') + f, folder + QLatin1Char('/') + f);
+    {
+        QFile f(folder + QStringLiteral("/settings.txt"));
+        f.open(QIODevice::WriteOnly);
+        f.write("Tavix Instant Messaging v1.5.3\r\nSettings file\r\n[MY NAME             ]=ALICE\r\n"
+                "[STARTWITHWINDOWS    ]=0\r\nEnd\r\n");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("COMPUTERNAME"), QStringLiteral("PC1"));
+    env.insert(QStringLiteral("USERNAME"), QStringLiteral("alice"));
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("home/run")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess *client = lab.start(lab.host(0), folder + QStringLiteral("/tavixim"), {QStringLiteral("/m")}, env);
+    if (!client->waitForStarted(10000)) {
+        std::fprintf(stderr, "the client did not start\n");
+        return 1;
+    }
+    const qint64 pid = client->processId();
+    // The socket peer sits beside the tests.
+    NetPeer peer(lab, lab.host(1), QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/tavix_netpeer"), {},
+                 QProcessEnvironment::systemEnvironment());
+    if (peer.call("new s") != "ok") {
+        std::fprintf(stderr, "the peer did not start\n");
+        return 1;
+    }
+    const QString to = lab.address(0);
+    auto alive = [&] { return client->state() == QProcess::Running; };
+
+    const qint64 idle = settled(pid, 20000);
+    std::printf("idle: %lld MiB\n", idle);
+
+    auto flood = [&](int port) {
+        for (int i = 0; i < 3000; ++i)
+            peer.call(QStringLiteral("sendn s %1 %2 60000").arg(to).arg(port));
+        const qint64 now = settled(pid, 120000);
+        std::printf("after 3,000 datagrams of 60 KB to port %d: %lld MiB (%+lld)%s\n", port, now, now - idle,
+                    alive() ? "" : " CLIENT ENDED");
+    };
+    // The sending port first: its figure is then not hidden by the others.
+    flood(4112);
+    const QByteArray wide = "[" + QByteArray(30000, 'W') + "][PC1\\ALICE]hi";
+    for (int i = 0; i < 20; ++i)
+        peer.call(QStringLiteral("send s %1 4111 %2").arg(to, NetPeer::hex(wide)));
+    const qint64 afterWide = settled(pid, 60000);
+    std::printf("after 20 messages from 30,000-character senders: %lld MiB (%+lld)%s\n", afterWide,
+                afterWide - idle, alive() ? "" : " CLIENT ENDED");
+
+    flood(4111);
+    client->terminate();
+    client->waitForFinished(20000);
+    return 0;
+}

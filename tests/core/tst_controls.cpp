@@ -1,0 +1,73 @@
+// The shared controls that keep any text inside its control: the eliding label, the eliding list
+// look and the bounded tooltip text.
+#include "core/controls.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QtTest>
+
+class TestControls : public QObject {
+    Q_OBJECT
+private slots:
+    // A label in a layout: however long its text, the window it stands in keeps its size.
+    void elidedLabelNeverSizesItsWindow()
+    {
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *label = new controls::ElidedLabel;
+        layout->addWidget(label);
+        label->setText(QStringLiteral("short"));
+        const QSize before = window.sizeHint();
+        const QString wide(30000, QLatin1Char('W'));
+        label->setText(wide);
+        QCOMPARE(window.sizeHint(), before);
+        window.resize(300, 40);
+        window.show();
+        QApplication::processEvents();
+        QVERIFY(window.width() < 1000);
+        QVERIFY(label->isElided());
+        QCOMPARE(label->text(), wide);
+        label->setText(QStringLiteral("fits"));
+        QVERIFY(!label->isElided());
+    }
+
+    void tooltipTextIsBounded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("short") << "BOB" << "BOB";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("two lines kept") << "a\nb" << "a\nb";
+        QTest::newRow("one line of 81") << QString(81, QLatin1Char('x'))
+                                        << QString(80, QLatin1Char('x')) + "\nx";
+        QTest::newRow("30,000 characters")
+            << QString(30000, QLatin1Char('W'))
+            << QStringList(25, QString(80, QLatin1Char('W'))).join(QLatin1Char('\n')) + "...";
+    }
+    void tooltipTextIsBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, tip);
+        QCOMPARE(controls::tooltipText(text), tip);
+    }
+
+    // A list cuts a long item at its width; the item itself keeps the whole text.
+    void listItemsStayWithinTheList()
+    {
+        QListWidget list;
+        controls::elideItems(&list);
+        list.resize(150, 200);
+        const QString wide(6000, QLatin1Char('W'));
+        list.addItems({QStringLiteral("ANN"), wide, QStringLiteral("ZED")});
+        list.show();
+        QApplication::processEvents();
+        for (int i = 0; i < list.count(); ++i)
+            QVERIFY(list.visualItemRect(list.item(i)).width() <= list.viewport()->width());
+        QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(list.item(1)->text(), wide);
+    }
+};
+
+QTEST_MAIN(TestControls)
+#include "tst_controls.moc"
