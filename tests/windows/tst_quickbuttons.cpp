@@ -314,6 +314,7 @@ private slots:
         t.client->settings->loadbuttons_Click();
         controls::addSorted(m.userlist, QStringLiteral("[PC2\\BOB]=BOB"));
         m.allusers->addItem(QStringLiteral("Bob"));
+        m.allusers->setCurrentRow(0);
         m.allusers->item(0)->setSelected(true);
         if (forwardMode)
             for (int i = 1; i <= 12; ++i)
