@@ -172,7 +172,10 @@ void Form1::Form_Load()
     } else {
         deletefile->setEnabled(false);
     }
-    show();
+    if (viewer.startMinimized)
+        showMinimized();
+    else
+        show();
 }
 
 bool Form1::Command2_Click()

@@ -36,6 +36,7 @@ public:
     // Ends the program: the window closes and programEnded tells main to leave the event loop.
     void end(int code = 0);
     bool ended = false;
+    bool startMinimized = false;   // the starter asked for the window minimised
     int exitCode = 0;
 
 signals:

@@ -12,6 +12,7 @@ int main(int argc, char **argv)
 
     const std::unique_ptr<platform::Platform> platform = platform::Platform::real();
     logviewer::LogViewer viewer(*platform);
+    viewer.startMinimized = platform::startedMinimized();
     QObject::connect(&viewer, &logviewer::LogViewer::programEnded, &app,
                      [](int code) { QCoreApplication::exit(code); });
 

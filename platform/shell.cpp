@@ -54,7 +54,18 @@ bool Shell::openFolder(const QString &path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
-bool Shell::startProgram(const QString &path, const QStringList &args)
+namespace {
+const char *const ShowStateVariable = "TAVIX_SHOW_STATE";
+}
+
+bool startedMinimized()
+{
+    const QByteArray state = qgetenv(ShowStateVariable);
+    qunsetenv(ShowStateVariable);
+    return state == "minimised";
+}
+
+bool Shell::startProgram(const QString &path, const QStringList &args, ShowState show)
 {
     if (path.isEmpty())
         return false;
@@ -66,7 +77,16 @@ bool Shell::startProgram(const QString &path, const QStringList &args)
     if (!info.isFile() || !info.isExecutable())
         return false;
     // Program and arguments go to exec() as they are: no shell ever parses them.
-    return QProcess::startDetached(info.absoluteFilePath(), args, info.absolutePath());
+    QProcess process;
+    process.setProgram(info.absoluteFilePath());
+    process.setArguments(args);
+    process.setWorkingDirectory(info.absolutePath());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QString::fromLatin1(ShowStateVariable));
+    if (show == ShowState::Minimized)
+        env.insert(QString::fromLatin1(ShowStateVariable), QStringLiteral("minimised"));
+    process.setProcessEnvironment(env);
+    return process.startDetached();
 }
 
 }  // namespace platform

@@ -491,7 +491,8 @@ void HistoryForm::showmain_Click()
 void HistoryForm::searchlogs_Click()
 {
     // Started by its full path, without arguments; a failure to start is ignored.
-    client.p.shell->startProgram(client.path(QStringLiteral("tavixlogviewer")));
+    client.p.shell->startProgram(client.path(QStringLiteral("tavixlogviewer")), {},
+                                 platform::ShowState::Minimized);
 }
 
 void HistoryForm::Form_Activate()

@@ -212,7 +212,8 @@ void LogForm::logsave_Click()
 
 void LogForm::GlyphButton1_Click()
 {
-    client.p.shell->startProgram(client.path(QStringLiteral("tavixlogviewer.exe")));
+    client.p.shell->startProgram(client.path(QStringLiteral("tavixlogviewer.exe")), {},
+                                 platform::ShowState::Minimized);
     hide();
 }
 

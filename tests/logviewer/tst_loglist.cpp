@@ -18,6 +18,7 @@ class TstLogList : public QObject {
 
 private slots:
     void startShowsNewestFirst();
+    void startedMinimised();
     void emptyFolder();
     void missingFolderEndsTheProgram();
     void secondCopyEnds();
@@ -34,6 +35,17 @@ private slots:
     void refreshWithoutFolderEnds();
     void closeEnds();
 };
+
+// Started from the client's log or history window, the viewer opens minimised with its list ready.
+void TstLogList::startedMinimised()
+{
+    TestViewer t("three");
+    t.viewer->startMinimized = true;
+    t.start();
+    QVERIFY(!t.viewer->ended);
+    QVERIFY(t.form().isMinimized());
+    QVERIFY(t.form().rowCount() > 0);
+}
 
 // The running log first, then closed logs newest first; the first row is shown at start.
 void TstLogList::startShowsNewestFirst()

@@ -112,6 +112,49 @@ private slots:
         QVERIFY(!QFile::exists(QDir::currentPath() + "/pwned"));
     }
 
+    // The show state reaches the started program in its environment and nowhere else: a request
+    // this program was started with is never passed on.
+    void startProgramShowState_data()
+    {
+        QTest::addColumn<bool>("minimised");
+        QTest::addColumn<bool>("inherited");   // this process itself was started minimised
+        QTest::addColumn<QString>("seen");
+        QTest::newRow("normal") << false << false << "";
+        QTest::newRow("minimised") << true << false << "minimised";
+        QTest::newRow("normal, not inherited") << false << true << "";
+    }
+    void startProgramShowState()
+    {
+        QFETCH(bool, minimised);
+        QFETCH(bool, inherited);
+        QFETCH(QString, seen);
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        QFile f(tmp.filePath("companion"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf '%s' \"$TAVIX_SHOW_STATE\" > marker.tmp\nmv marker.tmp marker\n");
+        f.close();
+        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+        if (inherited)
+            qputenv("TAVIX_SHOW_STATE", "minimised");
+        const bool started = Shell().startProgram(tmp.filePath("companion"), {},
+                                                  minimised ? platform::ShowState::Minimized : platform::ShowState::Normal);
+        qunsetenv("TAVIX_SHOW_STATE");
+        QVERIFY(started);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tmp.filePath("marker")), 15000);
+        QFile m(tmp.filePath("marker"));
+        QVERIFY(m.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(m.readAll()), seen);
+    }
+
+    void startedMinimizedIsReadOnce()
+    {
+        qputenv("TAVIX_SHOW_STATE", "minimised");
+        QVERIFY(platform::startedMinimized());
+        QVERIFY(!qEnvironmentVariableIsSet("TAVIX_SHOW_STATE"));
+        QVERIFY(!platform::startedMinimized());
+    }
+
     void startProgramRelativePathRunsInItsFolder()
     {
         QTemporaryDir tmp;

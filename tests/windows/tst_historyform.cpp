@@ -407,7 +407,7 @@ private slots:
         FrmMain &m = t.main();
         HistoryForm &h = *t.client->historyfrm;
         h.searchlogs_Click();
-        QCOMPARE(t.shell->calls, QStringList({"start:" + t.path(QStringLiteral("tavixlogviewer"))}));
+        QCOMPARE(t.shell->calls, QStringList({"start:" + t.path(QStringLiteral("tavixlogviewer")) + " (minimised)"}));
 
         m.show();
         h.showmain->setText(QStringLiteral("Hide Main"));

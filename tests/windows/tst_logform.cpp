@@ -227,7 +227,7 @@ private slots:
         o.t.shell->result = starts;
         o.log.show();
         o.log.GlyphButton1_Click();
-        QCOMPARE(o.t.shell->calls, QStringList{"start:" + o.t.path("tavixlogviewer.exe")});
+        QCOMPARE(o.t.shell->calls, QStringList{"start:" + o.t.path("tavixlogviewer.exe") + " (minimised)"});
         QVERIFY(!o.log.isVisible());
         QCOMPARE(o.t.dialogs->shown.size(), 0);
 
