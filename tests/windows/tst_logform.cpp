@@ -3,6 +3,7 @@
 #include "testclient.h"
 
 #include "core/logline.h"
+#include "core/menuform.h"
 #include "platform/textfile.h"
 #include "windows/logform.h"
 #include "windows/popupform.h"
@@ -104,6 +105,11 @@ private slots:
 
         o.log.lstMessages->setCurrentRow(0);
         QCOMPARE(o.log.Text1->plainText(), QStringLiteral("03-04-26:01:05p\r\nfirst\r\n"));
+
+        // "View Logs" on the window already shown brings it forward on the newest entry.
+        o.t.client->menuform->menutools_Click(8);
+        QCOMPARE(o.log.lstMessages->currentRow(), 2);
+        QCOMPARE(o.log.Text1->plainText(), QStringLiteral("03-04-26:01:05p\r\nlater\r\n"));
     }
 
     // The list scrolls sideways as far as its widest entry, wherever that stands in the list.
