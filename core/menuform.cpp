@@ -320,9 +320,12 @@ void MenuForm::menutools_Click(int index)
             return;
         m.closeModalGuard();
         break;
-    case 8:   // View Logs
+    case 8:   // View Logs; a window already shown is not shown anew, so it selects the newest here
+        if (client.log->isVisible())
+            client.log->Form_Activate();
         client.log->show();
         client.log->raise();
+        client.log->activateWindow();
         break;
     case 9: {   // Open saved msgs folder
         const QString folder = common::makeSavedMessagesFolder(client.p.env);

@@ -79,7 +79,6 @@ LogForm::LogForm(Client &c) : QWidget(nullptr), client(c)
     lstMessages->setFont(mono);
     lstMessages->setToolTip(QStringLiteral("Click to view conversation"));
     lstMessages->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstMessages->setUniformItemSizes(true);
     lstMessages->setItemDelegate(new EntryDelegate(*this, lstMessages));
     place(lstMessages, 90, 90, 8145, 2340);
 

@@ -119,8 +119,10 @@ PopupForm::PopupForm(Client &c, int number) : QWidget(nullptr), client(c)
     place(printbtn, 75, 6360, 1350, 375);
     Command1 = new QPushButton(QStringLiteral("Close"), this);
     place(Command1, 3810, 6360, 1350, 375);
-    // The marker's box reaches into Save / Print's: the marker stays readable above it.
+    // The marker's box reaches into Save / Print's: the marker stays readable above it, and
+    // clicks pass through it to the button.
     Label3->raise();
+    Label3->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     connect(Command2, &QPushButton::clicked, this, &PopupForm::Command2_Click);
     connect(Command1, &QPushButton::clicked, this, &PopupForm::Command1_Click);

@@ -27,7 +27,7 @@ window() {
     done
     [ -n "$id" ] || { echo "no window '$1'" >&2; cat "$work/tavixim.log" >&2; exit 1; }
     xdotool windowmove "$id" "$2" "$3"
-    sleep 0.5
+    sleep 1   # time to paint after the move: a shot taken sooner can be all black
     echo "$id"
 }
 shot() { import -display "$display" -window "$1" -frame "$out/$2.png"; }

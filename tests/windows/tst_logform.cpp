@@ -3,12 +3,14 @@
 #include "testclient.h"
 
 #include "core/logline.h"
+#include "core/menuform.h"
 #include "platform/textfile.h"
 #include "windows/logform.h"
 #include "windows/popupform.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -103,6 +105,27 @@ private slots:
 
         o.log.lstMessages->setCurrentRow(0);
         QCOMPARE(o.log.Text1->plainText(), QStringLiteral("03-04-26:01:05p\r\nfirst\r\n"));
+
+        // "View Logs" on the window already shown brings it forward on the newest entry.
+        o.t.client->menuform->menutools_Click(8);
+        QCOMPARE(o.log.lstMessages->currentRow(), 2);
+        QCOMPARE(o.log.Text1->plainText(), QStringLiteral("03-04-26:01:05p\r\nlater\r\n"));
+    }
+
+    // The list scrolls sideways as far as its widest entry, wherever that stands in the list.
+    void wideEntriesScrollIntoView()
+    {
+        One o;
+        o.log.clear();
+        o.m.addLog(Stamp + "Tavix IM.\t\r\n---");
+        o.m.addLog(Stamp + "Msg from BOB\t\r\nBOB> " + QString(120, 'x') + "\r\n---");
+        o.m.addLog(Stamp + "Msg to   BOB\t\r\nok\r\n---");
+        o.log.show();
+        QCoreApplication::processEvents();
+        const QListWidget &list = *o.log.lstMessages;
+        const int wide = list.sizeHintForIndex(list.model()->index(1, 0)).width();
+        QVERIFY(wide > list.viewport()->width());
+        QVERIFY(list.horizontalScrollBar()->maximum() + list.viewport()->width() >= wide);
     }
 
     // Copy / Print: the view on the clipboard and in a new file of 14 lines opened in the editor;

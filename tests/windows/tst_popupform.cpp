@@ -621,6 +621,8 @@ private slots:
         QCOMPARE(w.message->geometry(), QRect(6, 21, 337, 136));
         QCOMPARE(w.Command2->geometry(), QRect(253, 258, 90, 25));
         QCOMPARE(w.Label3->geometry(), QRect(6, 420, 69, 13));
+        // The marker reaches into Save / Print: a click there still presses the button.
+        QCOMPARE(w.childAt(40, 428), w.printbtn);
         QCOMPARE(w.Command1->text(), QStringLiteral("Close"));
         QCOMPARE(w.printbtn->text(), QStringLiteral("Save / Print"));
         QVERIFY(!w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
