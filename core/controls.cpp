@@ -1,6 +1,7 @@
 #include "core/controls.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -175,6 +176,17 @@ void elideItems(QListWidget *list)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setTextElideMode(Qt::ElideRight);
     list->setWordWrap(false);
+}
+
+void setFittedText(QAbstractButton *button, const QString &text)
+{
+    button->setFont(QFont());   // the window's font again
+    button->setText(text);
+    QFont font = button->font();
+    const int room = button->width() - 6;
+    while (font.pointSizeF() > 6.0 && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    button->setFont(font);
 }
 
 QColor fromBgr(int bgr)

@@ -2,6 +2,7 @@
 // Small controls shared by the client's windows: a three-state check box whose value is the
 // classic 0/1/2 number, sorted-list helpers with the one ordering every sorted list uses, and
 // the eliding label and list look that keep any text (a peer's name) inside its control.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QColor>
 #include <QLabel>
@@ -30,6 +31,10 @@ bool listLess(const QString &a, const QString &b);
 // Inserts into a sorted text list at its place (after equal items); gives the index.
 int addSorted(QStringList &list, const QString &item);
 int addSorted(QListWidget *list, const QString &item);
+
+// Sets a button's caption; when it would not fit the button's width the caption's font is made
+// smaller, down to 6 points, so that short labels of small buttons stay readable whole.
+void setFittedText(QAbstractButton *button, const QString &text);
 
 // A colour value in the 0xBBGGRR order of the stored files.
 QColor fromBgr(int bgr);

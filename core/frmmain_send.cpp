@@ -200,7 +200,8 @@ void FrmMain::setQbColors(int index, int backColor, int foreColor)
         return;
     qbBackColor[index] = backColor;
     qbForeColor[index] = foreColor;
-    qb[index]->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }")
+    // No padding: the 90-pixel buttons need their whole width for labels such as "Spouse Calling".
+    qb[index]->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; padding: 0px; }")
                                  .arg(controls::fromBgr(backColor).name(), controls::fromBgr(foreColor).name()));
 }
 

@@ -242,7 +242,7 @@ void SettingsForm::loadbuttons_Click()
             int buttonBack = back;
             int buttonFore = Black;
             qsend[i] = r.label;
-            m.qb[i]->setText(r.label);
+            controls::setFittedText(m.qb[i], r.label);
             if (isEmergency(r.label)) {
                 buttonBack = Red;
                 buttonFore = Yellow;
@@ -259,7 +259,7 @@ void SettingsForm::loadbuttons_Click()
             qsendi[i] = flag;
             setRowColor(i, back);
             for (PopupForm *w : windows) {
-                w->qb[i]->setText(r.label);
+                controls::setFittedText(w->qb[i], r.label);
                 w->qb[i]->setToolTip(r.text);
                 w->setQbColors(i, r.label.isEmpty() ? LightGrey : back, w->qbForeColor[i]);
                 w->qb[i]->setEnabled(!r.label.isEmpty());

@@ -32,7 +32,7 @@ window() {
 }
 shot() { import -display "$display" -window "$1" -frame "$out/$2.png"; }
 
-long=$(printf 'Maximilian%.0s' $(seq 30))
+long=$(printf 'Maximilian%.0s' $(seq 25))   # 250 characters: longer ones are ignored
 datagrams '**-[PC2\BOB]=BOB' '**-[PC3\CAROL]=CAROL' "**-[PC4\\MAX]=$long"
 sleep 1
 
