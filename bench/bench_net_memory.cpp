@@ -1,7 +1,7 @@
 // Resident memory of the real client in a network namespace: idle, after 3,000 datagrams of 60 KB
 // sent to its sending port, after 20 messages whose sender address is 30,000 characters wide, and
-// after 3,000 datagrams of 60 KB sent to its listening port. Prints each figure and its difference to the idle one. Needs
-// root (namespaces).
+// after 3,000 messages of 60 KB addressed to it on its listening port. Prints each figure and its
+// difference to the idle one. Needs root (namespaces).
 //
 //   build/bench/bench_net_memory
 #include "../tests/net/netlab.h"
@@ -93,15 +93,20 @@ int main(int argc, char **argv)
     const qint64 idle = settled(pid, 20000);
     std::printf("idle: %lld MiB\n", idle);
 
-    auto flood = [&](int port) {
+    // Messages addressed to the client, so that they are queued rather than dropped at arrival and
+    // the listening port's figure shows what the queue's cap lets it hold.
+    const QByteArray head = "[PC2\\BOB][PC1\\ALICE]";
+    const QString addressed = NetPeer::hex(head + QByteArray(60000 - head.size(), 'x'));
+    auto flood = [&](int port, bool toClient) {
         for (int i = 0; i < 3000; ++i)
-            peer.call(QStringLiteral("sendn s %1 %2 60000").arg(to).arg(port));
+            peer.call(toClient ? QStringLiteral("send s %1 %2 %3").arg(to).arg(port).arg(addressed)
+                               : QStringLiteral("sendn s %1 %2 60000").arg(to).arg(port));
         const qint64 now = settled(pid, 120000);
         std::printf("after 3,000 datagrams of 60 KB to port %d: %lld MiB (%+lld)%s\n", port, now, now - idle,
                     alive() ? "" : " CLIENT ENDED");
     };
     // The sending port first: its figure is then not hidden by the others.
-    flood(4112);
+    flood(4112, false);
     const QByteArray wide = "[" + QByteArray(30000, 'W') + "][PC1\\ALICE]hi";
     for (int i = 0; i < 20; ++i)
         peer.call(QStringLiteral("send s %1 4111 %2").arg(to, NetPeer::hex(wide)));
@@ -109,7 +114,7 @@ int main(int argc, char **argv)
     std::printf("after 20 messages from 30,000-character senders: %lld MiB (%+lld)%s\n", afterWide,
                 afterWide - idle, alive() ? "" : " CLIENT ENDED");
 
-    flood(4111);
+    flood(4111, true);
     client->terminate();
     client->waitForFinished(20000);
     return 0;

@@ -51,11 +51,13 @@ public:
     // ---- receive queue
     static constexpr int MaxQueue = 32767;
     static constexpr qint64 MaxQueueBytes = qint64(64) << 20;
+    // What a queued datagram holds in memory: its text is kept as UTF-16, two bytes a character.
+    static qint64 queuedBytes(const QString &text) { return qint64(text.size()) * qint64(sizeof(QChar)); }
     QStringList cue;
     int cueDropped = 0;               // datagrams dropped because the queue was full (count or bytes)
     int cueRepeats = 0;               // replies dropped at arrival: a twin still waits
     int cueIgnored = 0;               // datagrams dropped at arrival: dispatching them does nothing
-    qint64 cueBytes = 0;              // bytes of the datagrams queued by arrival
+    qint64 cueBytes = 0;              // memory held by the datagrams queued by arrival (queuedBytes)
     qint64 cueHead = 0;               // sequence number of cue.first()
     CueIndex cueIndex;                // the presence datagrams waiting, by address and name
     QString CurrentMessage;

@@ -79,7 +79,7 @@ void FrmMain::SckUDP_DataArrival(int /*bytesTotal*/)
         case Arrival::Queue: break;
         }
         // A full queue, by count or by bytes, drops the datagram; the client goes on.
-        if (cue.size() >= MaxQueue || cueBytes + text.size() > MaxQueueBytes) {
+        if (cue.size() >= MaxQueue || cueBytes + queuedBytes(text) > MaxQueueBytes) {
             ++cueDropped;
             continue;
         }
@@ -87,7 +87,7 @@ void FrmMain::SckUDP_DataArrival(int /*bytesTotal*/)
             const int known = directoryIndex(p->address);
             cueIndex.queued(*p, text, cueHead + cue.size(), known < 0 ? QString() : platform::cp1252::toUpper(Module1::entryName(userlist[known])));
         }
-        cueBytes += text.size();
+        cueBytes += queuedBytes(text);
         cue << text;
         setCuetotal(int(cue.size()) - 1);
         if (boxopen != 1)
@@ -100,7 +100,7 @@ void FrmMain::consume()
     if (!cue.isEmpty()) {
         const QString first = cue.takeFirst();
         cueIndex.consumed(first, cueHead++);
-        cueBytes = qMax<qint64>(0, cueBytes - first.size());
+        cueBytes = qMax<qint64>(0, cueBytes - queuedBytes(first));
     }
     if (cue.isEmpty()) {
         Timer3.stop();

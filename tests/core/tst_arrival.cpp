@@ -179,7 +179,7 @@ private slots:
         m.boxopen = 1;
         auto s = peer(segment);
         const QString big = Bob + Alice + QString(60000, 'x');
-        m.cueBytes = FrmMain::MaxQueueBytes - 2 * big.size();   // as if full but for two of them
+        m.cueBytes = FrmMain::MaxQueueBytes - 2 * FrmMain::queuedBytes(big);   // as if full but for two of them
         for (int i = 0; i < 3; ++i)
             s->sendData(big);
         segment.flush();

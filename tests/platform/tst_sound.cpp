@@ -237,16 +237,21 @@ private slots:
 
     void endReportedWhenCutShort()
     {
-        Sound sound;
-        sound.setPlayer(player_);
         int first = 0, second = 0;
-        sound.playThen(tmp_.filePath("tone.wav"), [&first] { ++first; });
-        QTRY_COMPARE_WITH_TIMEOUT(lines(log_).size(), 2, 10000);
-        QVERIFY(eventLoopRuns());
-        QCOMPARE(first, 0);   // still playing
-        sound.playThen(tmp_.filePath("tone.wav"), [&second] { ++second; });
-        QTRY_COMPARE_WITH_TIMEOUT(first, 1, 10000);
-        QCOMPARE(second, 0);
+        {
+            Sound sound;
+            sound.setPlayer(player_);
+            sound.playThen(tmp_.filePath("tone.wav"), [&first] { ++first; });
+            QTRY_COMPARE_WITH_TIMEOUT(lines(log_).size(), 2, 10000);
+            QVERIFY(eventLoopRuns());
+            QCOMPARE(first, 0);   // still playing
+            sound.playThen(tmp_.filePath("tone.wav"), [&second] { ++second; });
+            QTRY_COMPARE_WITH_TIMEOUT(first, 1, 10000);
+            QCOMPARE(second, 0);
+        }
+        // The sound object going cuts the second one short too; its end comes while the counter
+        // it reports to is still here.
+        QTRY_COMPARE_WITH_TIMEOUT(second, 1, 10000);
     }
 
     // The desktop's own player, whatever this machine has (or nothing at all): returns at once,
