@@ -5,7 +5,8 @@
 # The caller sets `top` (the source tree) and `display` (":N", its own default); the environment
 # variable TAVIX_SCREEN_DISPLAY (":N") overrides it for every script. Optionally, before
 # desktop_prepare: `needs` (what must be built, relative to build/; default: the client and the
-# socket peer) and `namespaces` (0: no network namespaces and no root unless packages are missing).
+# socket peer) and `namespaces` (2, the default, or 0: no network namespaces and no root unless
+# packages are missing).
 # Then, in this order:
 #   desktop_prepare OUTPUT PACKAGE...   checks the build and root, installs what is missing, makes
 #                                       the namespaces $ns_a (10.78.0.1) and $ns_b (10.78.0.2)
@@ -72,9 +73,10 @@ desktop_cleanup() {
     # unshare ignores SIGTERM while it waits; SIGKILL takes its desktop's processes with it.
     for p in "${sessions[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
     for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-    [ "$namespaces" -gt 0 ] || { rm -rf "$work"; return; }
-    ip netns del "$ns_a" 2>/dev/null || true
-    ip netns del "$ns_b" 2>/dev/null || true
+    if [ "$namespaces" -gt 0 ]; then
+        ip netns del "$ns_a" 2>/dev/null || true
+        ip netns del "$ns_b" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 
