@@ -5,59 +5,18 @@
 # files. Needs root (namespaces); installs what it needs.
 #
 #   tests/screenshots/take_chat.sh [OUTPUT_FOLDER]      (default: build/screenshots)
+#   TAVIX_SCREEN_DISPLAY=:N picks the Xvfb display (default: one of :180 to :189)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-out=${1:-$top/build/screenshots}
-bin=$top/build/bin
-peer=$top/build/tests/tavix_netpeer
-[ -x "$bin/tavixchat" ] && [ -x "$peer" ] || { echo "build first: ./dev build" >&2; exit 2; }
-[ "$(id -u)" -eq 0 ] || { echo "needs root (network namespaces)" >&2; exit 2; }
-
-need=()
-for p in xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    apt-get update >/dev/null
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-fi
-
-mkdir -p "$out"
-work=$(mktemp -d)
-ns_a=tvxchat-$$-a ns_b=tvxchat-$$-b
-display=${TAVIX_DISPLAY:-:$((180 + $$ % 10))}   # TAVIX_DISPLAY picks another screen
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    ip netns del "$ns_a" 2>/dev/null || true
-    ip netns del "$ns_b" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Two desktops joined by one link; nothing touches the machine's own network.
-ip netns add "$ns_a"
-ip netns add "$ns_b"
-ip -n "$ns_a" link add veth0 type veth peer name veth1 netns "$ns_b"
-ip -n "$ns_a" addr add 10.79.0.1/24 dev veth0
-ip -n "$ns_b" addr add 10.79.0.2/24 dev veth1
-for pair in "$ns_a veth0" "$ns_b veth1"; do
-    set -- $pair
-    ip -n "$1" link set lo up
-    ip -n "$1" link set "$2" up
-    ip -n "$1" route add default dev "$2"
-done
-
-# The desktop: screen and window manager.
-Xvfb "$display" -screen 0 1024x640x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
-openbox >/dev/null 2>&1 & pids+=($!)
+display=:$((180 + $$ % 10))
+. "$top/tests/screenshots/desktop.sh"
+needs="bin/tavixchat tests/tavix_netpeer"
+desktop_prepare "${1:-$top/build/screenshots}" xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool
+desktop_start 1024x640
 sleep 1
-xsetroot -solid '#3a6ea5' 2>/dev/null || true
+xsetroot -solid '#3a6ea5' 2>/dev/null || true   # openbox has painted its root by now
 
 # One installed copy per desktop, each with its settings file (name, place, sound off).
-key() { printf '[%-20s]=%s\r\n' "$1" "$2"; }
 start_chat() {  # namespace name left-px top-px
     local dir=$work/$2
     mkdir -p "$dir/app" "$dir/home"
@@ -65,9 +24,7 @@ start_chat() {  # namespace name left-px top-px
     cp -a "$bin/tavixchat" "$bin/chat.wav" "$dir/app/"
     { key SOUNDON 0; key AUTOPOPUP 1; key TOP $(($4 * 15)); key LEFT $(($3 * 15)); key MYNAME "$2"
       key CHATLISTENINGPORT 4113; key CHATSENDINGPORT 4114; } > "$dir/app/chatsettings.txt"
-    ip netns exec "$1" env DISPLAY="$display" HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" \
-        XDG_RUNTIME_DIR="$dir/home" USERNAME="$2" "$dir/app/tavixchat" >"$dir/tavixchat.log" 2>&1 &
-    pids+=($!)
+    desktop_spawn "$1" "$dir/home" "$dir/tavixchat.log" USERNAME="$2" "$dir/app/tavixchat"
 }
 ann_x=140 ann_y=90 ben_x=540 ben_y=90
 start_chat "$ns_a" ANN $ann_x $ann_y
@@ -76,12 +33,7 @@ start_chat "$ns_b" BEN $ben_x $ben_y
 sleep 3
 
 # A third user on the second desktop, played by the socket peer.
-hex() { printf '%s' "$1" | iconv -f UTF-8 -t WINDOWS-1252 | od -An -tx1 | tr -d ' \n'; }
-cy() {
-    { echo "new s"; echo "bind s 4200"
-      for text in "$@"; do echo "send s 255.255.255.255 4113 $(hex "$text")"; done
-      echo "quit"; } | ip netns exec "$ns_b" "$peer" >/dev/null
-}
+cy() { datagrams_to 4200 4113 "$@"; }
 cy "ALL}CY> Signed On ($(date '+%-I:%M %P %-m/%-d/%y'))"
 sleep 1
 

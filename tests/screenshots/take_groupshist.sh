@@ -5,75 +5,18 @@
 # are opened with the mouse and keys. Needs root (namespaces); installs what it needs.
 #
 #   tests/screenshots/take_groupshist.sh [OUTPUT_FOLDER] [DISPLAY_NUMBER]
-#   (defaults: build/screenshots, a display from :150 to :159)
+#   (defaults: build/screenshots, a display from :150 to :159; TAVIX_SCREEN_DISPLAY=:N overrides it)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-out=${1:-$top/build/screenshots}
-bin=$top/build/bin
-peer=$top/build/tests/tavix_netpeer
-[ -x "$bin/tavixim" ] && [ -x "$peer" ] || { echo "build first: ./dev build" >&2; exit 2; }
-[ "$(id -u)" -eq 0 ] || { echo "needs root (network namespaces)" >&2; exit 2; }
-
-need=()
-for p in xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    apt-get update >/dev/null
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-fi
-
-mkdir -p "$out"
-work=$(mktemp -d)
-ns_a=tvxgh-$$-a ns_b=tvxgh-$$-b
 display=:${2:-$((150 + $$ % 10))}
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    ip netns del "$ns_a" 2>/dev/null || true
-    ip netns del "$ns_b" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Two desktops joined by one link; nothing touches the machine's own network.
-ip netns add "$ns_a"
-ip netns add "$ns_b"
-ip -n "$ns_a" link add veth0 type veth peer name veth1 netns "$ns_b"
-ip -n "$ns_a" addr add 10.79.0.1/24 dev veth0
-ip -n "$ns_b" addr add 10.79.0.2/24 dev veth1
-for ns in "$ns_a" "$ns_b"; do
-    dev=$([ "$ns" = "$ns_a" ] && echo veth0 || echo veth1)
-    ip -n "$ns" link set lo up
-    ip -n "$ns" link set "$dev" up
-    ip -n "$ns" route add default dev "$dev"
-done
-
-# The desktop: screen and window manager.
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
-xsetroot -solid '#3a6ea5' 2>/dev/null || true
-openbox >/dev/null 2>&1 & pids+=($!)
+. "$top/tests/screenshots/desktop.sh"
+desktop_prepare "${1:-$top/build/screenshots}" xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool
+desktop_start 1024x768
 sleep 1
 
 # The client in a folder of its own: settings (no first-run prompt), users, groups and history.
-app=$work/app
-mkdir -p "$app/logs" "$work/home"
-cp -a "$bin"/. "$app"/
+desktop_install
 crlf() { printf '%s\r\n' "$@"; }
-key() { printf '[%-20s]=%s\r\n' "$1" "$2"; }
-{
-    crlf 'Tavix Instant Messaging v1.5.3' 'Settings file'
-    key "MY NAME" "ALICE"; key LISTENINGPORT 4111; key SENDINGPORT 4112; key PLAYSOUND 0
-    key REPLYTOALL 0; key SHOWOWN 0; key AUTORESPONSEMSG "I'm away from my desk"
-    key AUTORESPONSEMSG1 "I'm out of the office"; key AUTORESPONSEMSG2 "I'm in a meeting"
-    key AUTORESPONSEMSG3 ""; key AUTORESPONSEFORWARD 1; key AUTORESPONSEALLOW 1; key SHOWMEINLIST 1
-    key STARTWITHWINDOWS 0; key MINIMIZEONSTART 0; key KEEPINFRONT 0; key MESSAGEFONTSIZE 10
-    key USERLISTFONT 0; key STARTCLEARUSERCACHE 0; key RESETPORTS 0; key ENTERSEND 1
-    key HIDEENTERSENDTIP 0; key WAVEFILE ""; key WINPOSX 1500; key WINPOSY 1200; key AUTOCHECKUSERS 0
-    crlf End
-} > "$app/settings.txt"
 crlf '[PC2\BOB]=BOB' '[PC3\CAROL]=CAROL' '[PC4\DAVE]=DAVE' '[PC5\EVE]=EVE' > "$app/users.txt"
 crlf '[Group01name  ]=ACCOUNTING' '[Group02name  ]=FRIENDS' '[Group03name  ]=SALES, EAST' \
      '[Group04name  ]=' '[Group05name  ]=' '[Group06name  ]=' '[Group07name  ]=' '[Group08name  ]=' \
@@ -88,20 +31,11 @@ crlf '[Group01name  ]=ACCOUNTING' '[Group02name  ]=FRIENDS' '[Group03name  ]=SAL
     crlf '"20261217091500","12/17/26 09:15 am","From","Dave","DAVE>","DAVE> The build is green again.","[ALL]","","","Dave Msg 09:15 am"'
     crlf '--END--' ''
 } > "$app/hist.dat"
-ip netns exec "$ns_a" env DISPLAY="$display" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-    XDG_RUNTIME_DIR="$work/home" COMPUTERNAME=PC1 USERNAME=alice "$app/tavixim" >"$work/tavixim.log" 2>&1 &
-pids+=($!)
+desktop_run
 sleep 3
 
 # The other desktops announce themselves.
-hex() { printf '%s' "$1" | iconv -f UTF-8 -t WINDOWS-1252 | od -An -tx1 | tr -d ' \n'; }
-{
-    echo "new s"; echo "bind s 4112"
-    for u in 'PC2\BOB]=BOB' 'PC3\CAROL]=CAROL' 'PC4\DAVE]=DAVE'; do
-        echo "send s 255.255.255.255 4111 $(hex "**-[$u")"
-    done
-    echo "quit"
-} | ip netns exec "$ns_b" "$peer" >/dev/null
+datagrams '**-[PC2\BOB]=BOB' '**-[PC3\CAROL]=CAROL' '**-[PC4\DAVE]=DAVE'
 sleep 1
 
 # The main window sits at 100,80 (1500 x 1200 twips); its buttons are placed in twips / 15.

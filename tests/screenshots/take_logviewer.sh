@@ -5,38 +5,19 @@
 # The viewer does no networking, so it needs no network namespace. Installs what it needs.
 #
 #   tests/screenshots/take_logviewer.sh [OUTPUT_FOLDER [DISPLAY_NUMBER]]   (default: build/screenshots)
+#   TAVIX_SCREEN_DISPLAY=:N picks the Xvfb display (default: a free one of :170 to :179)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-out=${1:-$top/build/screenshots}
-bin=$top/build/bin
-[ -x "$bin/tavixlogviewer" ] || { echo "build first: ./dev build" >&2; exit 2; }
-
-need=()
-for p in xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    [ "$(id -u)" -eq 0 ] || { echo "please install: ${need[*]}" >&2; exit 2; }
-    apt-get update >/dev/null
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-fi
-
 # The display given, else a free one of :170 to :179.
 display=${2:+:$2}
 for n in $(seq 170 179); do
-    [ -n "$display" ] && break
+    [ -n "${TAVIX_SCREEN_DISPLAY:-}$display" ] && break
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=:$n; break; }
 done
-[ -n "$display" ] || { echo "no free display in :170-:179" >&2; exit 2; }
-
-mkdir -p "$out"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+[ -n "${TAVIX_SCREEN_DISPLAY:-}$display" ] || { echo "no free display in :170-:179" >&2; exit 2; }
+. "$top/tests/screenshots/desktop.sh"
+needs=bin/tavixlogviewer namespaces=0
+desktop_prepare "${1:-$top/build/screenshots}" xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool
 
 # The program folder: the viewer beside the client's settings file and its logs.
 app=$work/app
@@ -76,17 +57,10 @@ event() { printf '%s%s\t\r\n---\r\n' "$1" "$2"; }
     event "02-27-26:04:58p:" "Tavix IM Closed."
 } > "$app/logs/log260227165844.txt"
 
-# The desktop: screen and window manager.
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
-xsetroot -solid '#3a6ea5' 2>/dev/null || true
-openbox >/dev/null 2>&1 & pids+=($!)
+desktop_start 800x600
 sleep 1
 
-env HOME="$work/home" USERPROFILE="$work/home" XDG_RUNTIME_DIR="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-    "$app/tavixlogviewer" >"$work/tavixlogviewer.log" 2>&1 &
-pids+=($!)
+desktop_spawn "" "$work/home" "$work/tavixlogviewer.log" USERPROFILE="$work/home" "$app/tavixlogviewer"
 wid=
 for _ in $(seq 100); do
     wid=$(xdotool search --name '^Log Viewer v' 2>/dev/null | head -1) && [ -n "$wid" ] && break

@@ -7,79 +7,23 @@
 # the client among its own programs only. The screen is saved as PNG files. Needs root (namespaces); installs what it needs.
 #
 #   tests/screenshots/take_transfer.sh [OUTPUT_FOLDER]      (default: build/screenshots)
-#   TAVIX_XVFB_DISPLAY=:105 picks the Xvfb display (default: one of :160 to :169)
+#   TAVIX_SCREEN_DISPLAY=:N picks the Xvfb display (default: one of :160 to :169)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-out=${1:-$top/build/screenshots}
-bin=$top/build/bin
-[ -x "$bin/cfgferry" ] || { echo "build first: ./dev build" >&2; exit 2; }
-[ "$(id -u)" -eq 0 ] || { echo "needs root (network namespaces)" >&2; exit 2; }
-
-need=()
-for p in xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    apt-get update >/dev/null
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-fi
-
-mkdir -p "$out"
-work=$(mktemp -d)
-ns_a=tvxferry-$$-a ns_b=tvxferry-$$-b
-display=${TAVIX_XVFB_DISPLAY:-:$((160 + $$ % 10))}   # a free display; the caller may name one
-pids=()
-desktops=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    # unshare ignores SIGTERM while it waits; SIGKILL takes its desktop's processes with it.
-    for p in "${desktops[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
-    ip netns del "$ns_a" 2>/dev/null || true
-    ip netns del "$ns_b" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Two desktops joined by one link; nothing touches the machine's own network.
-ip netns add "$ns_a"
-ip netns add "$ns_b"
-ip -n "$ns_a" link add veth0 type veth peer name veth1 netns "$ns_b"
-ip -n "$ns_a" addr add 10.79.0.1/24 dev veth0
-ip -n "$ns_b" addr add 10.79.0.2/24 dev veth1
-for ns in "$ns_a" "$ns_b"; do
-    dev=$([ "$ns" = "$ns_a" ] && echo veth0 || echo veth1)
-    ip -n "$ns" link set lo up
-    ip -n "$ns" link set "$dev" up
-    ip -n "$ns" route add default dev "$dev"
-done
-
-# The screen and the window manager.
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
-xsetroot -solid '#3a6ea5' 2>/dev/null || true
-openbox >/dev/null 2>&1 & pids+=($!)
+display=:$((160 + $$ % 10))
+. "$top/tests/screenshots/desktop.sh"
+needs=bin/cfgferry
+desktop_prepare "${1:-$top/build/screenshots}" xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool
+desktop_start 1024x768
 sleep 1
 
-key() { printf '[%-20s]=%s\r\n' "$1" "$2"; }
 # A program folder with the client's files: settings (name $2), buttons and groups.
 install_desktop() {
     local app=$1 name=$2
     mkdir -p "$app" "$app/../home"
     chmod 700 "$app/../home"   # a runtime folder open to others is not taken
     cp "$bin/cfgferry" "$bin/tavix.wav" "$app"/
-    {
-        printf 'Tavix Instant Messaging v1.5.3\r\nSettings file\r\n'
-        key "MY NAME" "$name"; key LISTENINGPORT 4111; key SENDINGPORT 4112; key PLAYSOUND 1
-        key REPLYTOALL 0; key SHOWOWN 0; key AUTORESPONSEMSG "I'm away from my desk"
-        key AUTORESPONSEMSG1 "I'm out of the office"; key AUTORESPONSEMSG2 "I'm in a meeting"
-        key AUTORESPONSEMSG3 ""; key AUTORESPONSEFORWARD 1; key AUTORESPONSEALLOW 1; key SHOWMEINLIST 1
-        key STARTWITHWINDOWS 0; key MINIMIZEONSTART 0; key KEEPINFRONT 0; key MESSAGEFONTSIZE 10
-        key USERLISTFONT 0; key STARTCLEARUSERCACHE 0; key RESETPORTS 0; key ENTERSEND 1
-        key HIDEENTERSENDTIP 0; key WAVEFILE "$app/tavix.wav"; key WINPOSX 1500; key WINPOSY 1200
-        key AUTOCHECKUSERS 0
-        printf 'End\r\n'
-    } > "$app/settings.txt"
+    settings "$name" 1 "$app/tavix.wav" > "$app/settings.txt"
     {
         local labels=("Call on 1" "Call on 2" "Spouse Calling" "Busy?" "See me" "Lunch?" "Ready?" "Meeting Starting"
                       "X is here" "Call Holding" "" "" "OK" "Take message" "Get number" "Will call back" "At my desk"
@@ -98,7 +42,7 @@ run_ferry() {   # namespace, desktop folder
     ip netns exec "$1" unshare --pid --fork --kill-child --mount-proc env DISPLAY="$display" HOME="$2/home" \
         XDG_RUNTIME_DIR="$2/home" XDG_CONFIG_HOME="$2/home/.config" \
         sh -c '"$0" >"$1" 2>&1; exec sleep 100000' "$2/app/cfgferry" "$2/cfgferry.log" >/dev/null 2>&1 &
-    desktops+=($!)
+    sessions+=($!)
     disown "$!"
 }
 new_window() {   # the window named $1 that is none of the windows given after it

@@ -14,6 +14,7 @@
 //   quit
 #include "chat/chat.h"
 #include "chat/form1.h"
+#include "../driverio.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,13 +26,9 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-namespace {
-
-QString hex(const QString &s) { return s.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(s.toUtf8().toHex()); }
-QString unhex(const QString &s) { return s == QLatin1String("-") ? QString() : QString::fromUtf8(QByteArray::fromHex(s.toLatin1())); }
-void out(const QString &line) { std::cout << line.toStdString() << std::endl; }
-
-}  // namespace
+using driverio::hex;
+using driverio::out;
+using driverio::unhex;
 
 int main(int argc, char **argv)
 {
@@ -114,23 +111,6 @@ int main(int argc, char **argv)
     };
 
     // Commands are read as the event loop runs, so arrivals and the queue go on between them.
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buf[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-        if (n <= 0) {
-            QCoreApplication::quit();
-            return;
-        }
-        pending.append(buf, n);
-        int nl;
-        while ((nl = pending.indexOf('\n')) >= 0) {
-            const QString line = QString::fromUtf8(pending.left(nl)).trimmed();
-            pending.remove(0, nl + 1);
-            if (!line.isEmpty())
-                handle(line.split(QLatin1Char(' '), Qt::SkipEmptyParts));
-        }
-    });
+    const auto input = driverio::readCommands(handle, [] { QCoreApplication::quit(); });
     return app.exec();
 }

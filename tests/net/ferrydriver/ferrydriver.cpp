@@ -19,6 +19,7 @@
 #include "platform/singleinstance.h"
 #include "transfer/ferry.h"
 #include "transfer/form1.h"
+#include "../driverio.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,12 +32,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-namespace {
-
-void out(const QString &line) { std::cout << line.toStdString() << std::endl; }
-QString hex(const QString &s) { return s.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(s.toUtf8().toHex()); }
-
-}  // namespace
+using driverio::hex;
+using driverio::out;
 
 int main(int argc, char **argv)
 {
@@ -126,23 +123,9 @@ int main(int argc, char **argv)
     };
 
     // Commands are read as they come, also while a box is "open".
-    QSocketNotifier notifier(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
-        char buf[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-        if (n <= 0) {
-            ferry.instance.reset();
-            std::_Exit(0);   // the test went away
-        }
-        pending.append(buf, n);
-        qsizetype nl;
-        while ((nl = pending.indexOf('\n')) >= 0) {
-            const QString line = QString::fromUtf8(pending.left(nl)).trimmed();
-            pending.remove(0, nl + 1);
-            if (!line.isEmpty())
-                handle(line.split(QLatin1Char(' ')));
-        }
-    });
+    const auto input = driverio::readCommands(handle, [&] {
+        ferry.instance.reset();
+        std::_Exit(0);   // the test went away
+    }, Qt::KeepEmptyParts);
     return QApplication::exec();
 }
