@@ -5,6 +5,7 @@
 //   build/bench/bench_history [iterations]
 #include "core/client.h"
 #include "core/frmmain.h"
+#include "bench/benchplatform.h"
 #include "platform/platform.h"
 #include "windows/historyform.h"
 
@@ -17,28 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::unique_ptr<platform::Platform> makePlatform(const QString &folder, platform::MemorySegment &segment)
-{
-    auto p = std::make_unique<platform::Platform>();
-    p->programFolder = folder;
-    p->env = platform::Environment({{"COMPUTERNAME", "BENCH"}, {"USERNAME", "user"},
-                                    {"USERPROFILE", folder}, {"TEMP", folder}});
-    p->clock = std::make_unique<platform::Clock>();
-    p->dialogs = std::make_unique<platform::ScriptedDialogs>();
-    p->network = segment.host(QStringLiteral("10.0.0.1"));
-    p->processes = std::make_unique<platform::FakeProcesses>();
-    p->shell = std::make_unique<platform::RecordingShell>();
-    p->appSettings = std::make_unique<platform::AppSettings>(folder + QStringLiteral("/appsettings.ini"));
-    p->registry = std::make_unique<platform::FileRegistryStore>(folder + QStringLiteral("/registry.json"),
-                                                                folder + QStringLiteral("/autostart"));
-    p->sound = std::make_unique<platform::RecordingSound>();
-    p->http = std::make_unique<platform::Http>();
-    p->clipboard = std::make_unique<platform::MemoryClipboard>();
-    p->makeTrayIcon = [] { return std::make_unique<platform::FakeTrayIcon>(); };
-    p->lockFolder = folder;
-    return p;
-}
 
 QStringList longRow(int i)
 {
@@ -67,7 +46,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     platform::MemorySegment segment;
-    auto plat = makePlatform(dir.path(), segment);
+    auto plat = benchPlatform(dir.path(), segment.host(QStringLiteral("10.0.0.1")));
     Client client(*plat);
     client.frmMain->friendlyname->setText(QStringLiteral("BENCH"));
     HistoryForm &h = *client.historyfrm;

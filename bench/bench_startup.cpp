@@ -10,6 +10,7 @@
 #include "core/client.h"
 #include "core/frmmain.h"
 #include "core/menuform.h"
+#include "bench/benchplatform.h"
 #include "platform/platform.h"
 #include "windows/popupform.h"
 
@@ -93,29 +94,6 @@ private:
     Marks &marks_;
 };
 
-// A client's platform on test doubles, with its files in `folder`.
-std::unique_ptr<platform::Platform> makePlatform(const QString &folder, std::unique_ptr<platform::Network> network)
-{
-    auto p = std::make_unique<platform::Platform>();
-    p->programFolder = folder;
-    p->env = platform::Environment({{"COMPUTERNAME", "BENCH"}, {"USERNAME", "user"},
-                                    {"USERPROFILE", folder}, {"TEMP", folder}});
-    p->clock = std::make_unique<platform::Clock>();
-    p->dialogs = std::make_unique<platform::ScriptedDialogs>();
-    p->network = std::move(network);
-    p->processes = std::make_unique<platform::FakeProcesses>();
-    p->shell = std::make_unique<platform::RecordingShell>();
-    p->appSettings = std::make_unique<platform::AppSettings>(folder + QStringLiteral("/appsettings.ini"));
-    p->registry = std::make_unique<platform::FileRegistryStore>(folder + QStringLiteral("/registry.json"),
-                                                                folder + QStringLiteral("/autostart"));
-    p->sound = std::make_unique<platform::RecordingSound>();
-    p->http = std::make_unique<platform::Http>();
-    p->clipboard = std::make_unique<platform::MemoryClipboard>();
-    p->makeTrayIcon = [] { return std::make_unique<platform::FakeTrayIcon>(); };
-    p->lockFolder = folder;
-    return p;
-}
-
 void writeSettings(const QString &folder)
 {
     QDir(folder).mkpath(QStringLiteral("logs"));
@@ -183,7 +161,7 @@ int main(int argc, char **argv)
         Marks marks;
         QElapsedTimer clock;
         clock.start();
-        auto plat = makePlatform(dir.path(), std::make_unique<TimedNetwork>(segment.host("10.0.0.1"), clock, marks));
+        auto plat = benchPlatform(dir.path(), std::make_unique<TimedNetwork>(segment.host("10.0.0.1"), clock, marks));
         auto client = std::make_unique<Client>(*plat);
         client->menuform->Form_Load();
         const qint64 done = clock.nsecsElapsed();
