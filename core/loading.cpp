@@ -6,8 +6,14 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-LoadingForm::LoadingForm(Client &c) : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), client(c)
+// A frameless window kept on top and out of the taskbar, marked as a splash for the window
+// manager. It is not of Qt's splash-screen type: showing one of those before the event loop runs
+// handles every event still waiting for the hidden windows built before it (their polish and
+// layout, a sixth of the start-up's work), and the first presence query would wait for all of it.
+LoadingForm::LoadingForm(Client &c)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), client(c)
 {
+    setAttribute(Qt::WA_X11NetWmWindowTypeSplash);
     setWindowTitle(Client::title());
     setObjectName(QStringLiteral("loading"));
     setAttribute(Qt::WA_StyledBackground);
