@@ -141,7 +141,13 @@ namespace {
 // holds its whole text.
 class ElidingDelegate : public QStyledItemDelegate {
 public:
-    explicit ElidingDelegate(QListWidget *list) : QStyledItemDelegate(list), list_(list) {}
+    explicit ElidingDelegate(QListWidget *list, int tail = 0) : QStyledItemDelegate(list), list_(list), tail_(tail) {}
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        const QString text = QStyledItemDelegate::displayText(value, locale);
+        return tail_ > 0 ? text.left(qMax(qsizetype(0), text.size() - tail_)) : text;
+    }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -154,7 +160,7 @@ public:
                    const QModelIndex &index) override
     {
         if (event->type() == QEvent::ToolTip && index.isValid()) {
-            const QString text = index.data(Qt::DisplayRole).toString();
+            const QString text = displayText(index.data(Qt::DisplayRole), QLocale());
             const QString own = index.data(Qt::ToolTipRole).toString();
             if (own.isEmpty() && option.fontMetrics.horizontalAdvance(text) > option.rect.width() - 8) {
                 QToolTip::showText(event->globalPos(), tooltipText(text), view);
@@ -166,16 +172,56 @@ public:
 
 private:
     QListWidget *list_;
+    int tail_;
 };
 
 }  // namespace
 
 void elideItems(QListWidget *list)
 {
-    list->setItemDelegate(new ElidingDelegate(list));
+    hideTails(list, 0);
+}
+
+void hideTails(QListWidget *list, int tail)
+{
+    list->setItemDelegate(new ElidingDelegate(list, tail));
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setTextElideMode(Qt::ElideRight);
     list->setWordWrap(false);
+}
+
+namespace {
+
+// Notes which row was current when a mouse button went down on the list.
+class PressedRow : public QObject {
+public:
+    explicit PressedRow(QListWidget *list) : QObject(list), list_(list) { list->viewport()->installEventFilter(this); }
+    int row = -1;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            row = list_->currentRow();
+        return false;
+    }
+
+private:
+    QListWidget *list_;
+};
+
+}  // namespace
+
+void onChoose(QListWidget *list, std::function<void()> chosen)
+{
+    auto *pressed = new PressedRow(list);
+    QObject::connect(list, &QListWidget::currentRowChanged, list, [chosen](int row) {
+        if (row >= 0)
+            chosen();
+    });
+    QObject::connect(list, &QListWidget::itemClicked, list, [list, pressed, chosen](QListWidgetItem *item) {
+        if (list->row(item) == pressed->row)
+            chosen();
+    });
 }
 
 void setFittedText(QAbstractButton *button, const QString &text)
@@ -187,6 +233,16 @@ void setFittedText(QAbstractButton *button, const QString &text)
     while (font.pointSizeF() > 6.0 && QFontMetrics(font).horizontalAdvance(text) > room)
         font.setPointSizeF(font.pointSizeF() - 0.5);
     button->setFont(font);
+}
+
+QFont arial(double points, bool bold)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
 }
 
 QColor fromBgr(int bgr)

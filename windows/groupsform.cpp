@@ -61,13 +61,21 @@ const QString UnknownAddress = QStringLiteral("[---]");
 
 using controls::place;
 
-// A list whose entries may carry a hidden tail (the slot digit behind 30 blanks): the text is
-// clipped at the list's edge, never elided or scrolled sideways.
-QListWidget *groupList(QWidget *parent)
+// The window's narrow lists keep one pixel beside their entries instead of the style's wider
+// margin, so that names fit.
+QListWidget *narrowList(QWidget *parent)
 {
     auto *list = new QListWidget(parent);
-    list->setTextElideMode(Qt::ElideNone);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setStyleSheet(QStringLiteral("QListView::item { padding: 0px 1px; }"));
+    return list;
+}
+
+// The group list shows the names; the entries keep their hidden tail (the slot digit behind
+// 30 blanks).
+QListWidget *groupList(QWidget *parent)
+{
+    QListWidget *list = narrowList(parent);
+    controls::hideTails(list, controls::GroupEntryTail);
     return list;
 }
 
@@ -103,6 +111,8 @@ GroupsForm::GroupsForm(Client &c) : QDialog(nullptr), client(c)
     setWindowTitle(QStringLiteral("Tavix Instant Messaging - Configure Groups"));
     setModal(true);
     setFixedSize(FrmMain::twipsToPx(6900), FrmMain::twipsToPx(3495));
+    // Laid out for Arial's widths, as the message windows are.
+    setFont(controls::arial(8));
 
     Frame1 = place(new QGroupBox(QStringLiteral("Groups"), this), 30, 150, 4515, 2745);
     Command2 = place(new QPushButton(QStringLiteral("New Group"), Frame1), 90, 900, 1275, 375);
@@ -110,13 +120,13 @@ GroupsForm::GroupsForm(Client &c) : QDialog(nullptr), client(c)
     Command3 = place(new QPushButton(QStringLiteral("Delete Group"), Frame1), 90, 1800, 1275, 375);
     List1 = place(groupList(Frame1), 1560, 270, 1185, 2340);
     for (int k = 0; k < 10; ++k) {
-        group[k].view = place(new QListWidget(Frame1), 2910, 270, 1425, 2370);
+        group[k].view = place(narrowList(Frame1), 2910, 270, 1425, 2370);
         group[k].view->setVisible(k == 0);
     }
     Command4 = place(new QPushButton(QStringLiteral("<"), this), 4620, 570, 405, 375);
     Command1 = place(new QPushButton(QStringLiteral(">"), this), 4620, 1080, 405, 375);
     Frame2 = place(new QGroupBox(QStringLiteral("Available Users"), this), 5070, 150, 1755, 2745);
-    users = place(new QListWidget(Frame2), 90, 270, 1545, 2340);
+    users = place(narrowList(Frame2), 90, 270, 1545, 2340);
     Command6 = place(new QPushButton(QStringLiteral("Cancel"), this), 120, 3000, 1275, 375);
     closebtn = place(new QPushButton(QStringLiteral("Save"), this), 5550, 3000, 1275, 375);
     for (QPushButton *b : {Command2, Command5, Command3, Command4, Command1, Command6, closebtn})
@@ -132,12 +142,8 @@ GroupsForm::GroupsForm(Client &c) : QDialog(nullptr), client(c)
     connect(Command1, &QPushButton::clicked, this, &GroupsForm::Command1_Click);
     connect(Command6, &QPushButton::clicked, this, &GroupsForm::Command6_Click);
     connect(closebtn, &QPushButton::clicked, this, &GroupsForm::closebtn_Click);
-    // A group chosen by mouse or keys shows its members.
-    connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            List1_Click();
-    });
-    connect(List1, &QListWidget::itemClicked, this, [this] { List1_Click(); });
+    // A group chosen by mouse, keys or an assistive tool shows its members.
+    controls::onChoose(List1, [this] { List1_Click(); });
 }
 
 int GroupsForm::selectedRow(const QListWidget *list)

@@ -6,6 +6,11 @@
 #include "windows/groupsform.h"
 
 #include <QFile>
+#include <QFontInfo>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QtTest>
 
@@ -146,6 +151,44 @@ private slots:
         g.closebtn_Click();
         QCOMPARE(t->readLines(QStringLiteral("groups.txt")).value(slot), GroupsForm::nameTag(slot) + answer.toUpper());
         QVERIFY(texts(t->main().List1).contains(entry(answer.toUpper(), slot)));
+    }
+
+    // Both group lists show the names whole, without the entries' tails; the window uses the
+    // face of Arial's widths, in which the default names and the buttons' captions fit.
+    void namesAndCaptionsFit()
+    {
+        auto t = client({nameLines({{0, "ACCOUNTING"}, {1, "FRIENDS"}, {2, "SALES, EAST"}})});
+        GroupsForm &g = *t->client->groups;
+        g.show();
+        const QStringList names{"ACCOUNTING", "FRIENDS", "SALES, EAST"};
+        for (QListWidget *list : {g.List1, t->main().List1}) {
+            QCOMPARE(list->count(), 3);
+            auto *delegate = qobject_cast<QStyledItemDelegate *>(list->itemDelegate());
+            QVERIFY(delegate);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(delegate->displayText(list->item(i)->data(Qt::DisplayRole), QLocale()), names[i]);
+        }
+        QVERIFY2(QStringList({"Arial", "Liberation Sans", "Arimo"}).contains(QFontInfo(g.List1->font()).family()),
+                 qPrintable(QFontInfo(g.List1->font()).family()));
+        const QFontMetrics fm(g.List1->font());
+        for (int i = 0; i < 3; ++i) {
+            // The room the style leaves for an entry's text in the list.
+            QStyleOptionViewItem option;
+            option.initFrom(g.List1->viewport());
+            option.rect = g.List1->visualItemRect(g.List1->item(i));
+            option.features = QStyleOptionViewItem::HasDisplay;
+            option.text = names[i];
+            option.font = g.List1->font();
+            const int room = g.List1->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, g.List1).width();
+            QVERIFY2(fm.horizontalAdvance(names[i]) <= room,
+                     qPrintable(QStringLiteral("%1: %2 in %3").arg(names[i]).arg(fm.horizontalAdvance(names[i])).arg(room)));
+        }
+        for (QPushButton *b : {g.Command2, g.Command5, g.Command3})
+            QVERIFY2(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 12 <= b->width(),
+                     qPrintable(QStringLiteral("%1: %2 in %3 (%4)").arg(b->text())
+                                    .arg(QFontMetrics(b->font()).horizontalAdvance(b->text())).arg(b->width())
+                                    .arg(QFontInfo(b->font()).family())));
+        g.hide();
     }
 
     void eleventhGroupIsRefused()
