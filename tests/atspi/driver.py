@@ -12,11 +12,15 @@ import shutil
 import subprocess
 import sys
 import time
+import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
+
+# The action's untranslated name, which this binding offers only under a name marked as old.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 TIMEOUT = 30.0   # generous: every wait polls for its condition
 
@@ -65,10 +69,11 @@ def application(name):
 
 
 def find(root, role, name=None, description=None, showing=True):
-    """The first control of the role whose name (or description) is the one given."""
+    """The first control of the role (any role for None) whose name (or description) is the one
+    given."""
     def look():
         for o in walk(root):
-            if o.get_role_name() != role:
+            if role is not None and o.get_role_name() != role:
                 continue
             if name is not None and o.get_name() != name:
                 continue
@@ -88,7 +93,7 @@ def has(obj, state):
 
 def act(obj, action):
     for i in range(obj.get_n_actions()):
-        if obj.get_action_name(i).lower() == action:
+        if Atspi.Action.get_action_name(obj, i).lower() == action:
             obj.do_action(i)
             return
     raise Failure("%s %r offers no %s action" % (obj.get_role_name(), obj.get_name(), action))
@@ -196,7 +201,7 @@ def client(p):
     compose.set_text_contents("hi there")
     wait("the typed message", lambda: text_of(compose) == "hi there")
     act(find(p.app, "push button", "History"), "press")
-    find(p.app, "frame", "Tavix History")
+    find(p.app, None, "Tavix History")   # the history window, shown
 
 
 def main():

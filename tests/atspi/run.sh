@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The accessibility test: the four programs on an Xvfb display and a session bus of their own,
 # inside a network namespace made for the test (the client and the chat program broadcast at
-# start; their datagrams end on a dummy link there), driven over the accessibility bus by
+# start; their datagrams end on a link of its own there), driven over the accessibility bus by
 # driver.py. The namespace needs root: without it the test is skipped (77), unless
 # TAVIX_REQUIRE_NETNS is set.
 #
 #   tests/atspi/run.sh BIN_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+python=/usr/bin/python3   # Debian's, with the packages' bindings (not a python of a user's own)
 
 if [ "${1:-}" != --inside ]; then
     bin=$(cd "$1" && pwd)
@@ -20,16 +21,17 @@ if [ "${1:-}" != --inside ]; then
         command -v "$tool" >/dev/null || { echo "missing: $tool (./dev installs it)" >&2; exit 1; }
     done
     [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "missing: at-spi2-core (./dev installs it)" >&2; exit 1; }
-    python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    "$python" -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
         { echo "missing: gir1.2-atspi-2.0 (./dev installs it)" >&2; exit 1; }
     exec unshare -n -- "$0" --inside "$bin"
 fi
 
 bin=$2
 ip link set lo up
-ip link add tvx0 type dummy
+ip link add tvx0 type veth peer name tvx1
 ip addr add 10.201.0.1/24 dev tvx0
 ip link set tvx0 up
+ip link set tvx1 up
 ip route add default dev tvx0
 
 work=$(mktemp -d)
@@ -53,7 +55,7 @@ for _ in $(seq 300); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 export DISPLAY=":$n"
 
 status=0
-dbus-run-session -- python3 "$here/driver.py" "$bin" "$work" || status=$?
+dbus-run-session -- "$python" "$here/driver.py" "$bin" "$work" || status=$?
 if [ "$status" -ne 0 ]; then
     for log in "$work"/*.log; do echo "---- $(basename "$log")"; tail -20 "$log"; done
 fi
