@@ -1,5 +1,6 @@
 #include "core/controls.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -137,6 +138,8 @@ bool ElidedLabel::event(QEvent *event)
 
 namespace {
 
+constexpr int NameMargin = 1;
+
 // Items as wide as the list at most, so that the view cuts their text; the tooltip of a cut item
 // holds its whole text.
 class ElidingDelegate : public QStyledItemDelegate {
@@ -147,6 +150,28 @@ public:
     {
         const QString text = QStyledItemDelegate::displayText(value, locale);
         return tail_ > 0 ? text.left(qMax(qsizetype(0), text.size() - tail_)) : text;
+    }
+
+    // Lists of group names are narrow: their text keeps one pixel from the edges instead of the
+    // style's margin of a few, so that names as long as "ACCOUNTING" fit.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (tail_ <= 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget *w = opt.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        const QRect r = opt.rect.adjusted(NameMargin, 0, -NameMargin, 0);
+        const QString shown = opt.fontMetrics.elidedText(text, Qt::ElideRight, r.width());
+        style->drawItemText(painter, r, Qt::AlignLeft | Qt::AlignVCenter, opt.palette,
+                            opt.state & QStyle::State_Enabled, shown,
+                            opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -162,7 +187,8 @@ public:
         if (event->type() == QEvent::ToolTip && index.isValid()) {
             const QString text = displayText(index.data(Qt::DisplayRole), QLocale());
             const QString own = index.data(Qt::ToolTipRole).toString();
-            if (own.isEmpty() && option.fontMetrics.horizontalAdvance(text) > option.rect.width() - 8) {
+            const int margins = tail_ > 0 ? 2 * NameMargin : 8;
+            if (own.isEmpty() && option.fontMetrics.horizontalAdvance(text) > option.rect.width() - margins) {
                 QToolTip::showText(event->globalPos(), tooltipText(text), view);
                 return true;
             }

@@ -77,8 +77,9 @@ public:
         if (right_ >= 0 && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show) && frameKnown(w_)) {
             const int right = right_;
             right_ = -1;
-            // Moved by something else meanwhile: that place holds.
-            if (w_->frameGeometry().x() == left_)
+            // The window system put the frame, or the inside, where the docking said; moved by
+            // something else meanwhile, that place holds.
+            if (w_->frameGeometry().x() == left_ || w_->geometry().x() == left_)
                 w_->move(right - w_->frameGeometry().width(), w_->frameGeometry().y());
         }
         return false;

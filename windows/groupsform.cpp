@@ -61,20 +61,11 @@ const QString UnknownAddress = QStringLiteral("[---]");
 
 using controls::place;
 
-// The window's narrow lists keep one pixel beside their entries instead of the style's wider
-// margin, so that names fit.
-QListWidget *narrowList(QWidget *parent)
-{
-    auto *list = new QListWidget(parent);
-    list->setStyleSheet(QStringLiteral("QListView::item { padding: 0px 1px; }"));
-    return list;
-}
-
 // The group list shows the names; the entries keep their hidden tail (the slot digit behind
 // 30 blanks).
 QListWidget *groupList(QWidget *parent)
 {
-    QListWidget *list = narrowList(parent);
+    auto *list = new QListWidget(parent);
     controls::hideTails(list, controls::GroupEntryTail);
     return list;
 }
@@ -120,13 +111,13 @@ GroupsForm::GroupsForm(Client &c) : QDialog(nullptr), client(c)
     Command3 = place(new QPushButton(QStringLiteral("Delete Group"), Frame1), 90, 1800, 1275, 375);
     List1 = place(groupList(Frame1), 1560, 270, 1185, 2340);
     for (int k = 0; k < 10; ++k) {
-        group[k].view = place(narrowList(Frame1), 2910, 270, 1425, 2370);
+        group[k].view = place(new QListWidget(Frame1), 2910, 270, 1425, 2370);
         group[k].view->setVisible(k == 0);
     }
     Command4 = place(new QPushButton(QStringLiteral("<"), this), 4620, 570, 405, 375);
     Command1 = place(new QPushButton(QStringLiteral(">"), this), 4620, 1080, 405, 375);
     Frame2 = place(new QGroupBox(QStringLiteral("Available Users"), this), 5070, 150, 1755, 2745);
-    users = place(narrowList(Frame2), 90, 270, 1545, 2340);
+    users = place(new QListWidget(Frame2), 90, 270, 1545, 2340);
     Command6 = place(new QPushButton(QStringLiteral("Cancel"), this), 120, 3000, 1275, 375);
     closebtn = place(new QPushButton(QStringLiteral("Save"), this), 5550, 3000, 1275, 375);
     for (QPushButton *b : {Command2, Command5, Command3, Command4, Command1, Command6, closebtn})
