@@ -129,39 +129,25 @@ void fitAndCentre(QWidget *box, QWidget *over)
     box->move(r.topLeft());
 }
 
-// The message box sizes itself when shown and again at each layout; the title's width and the
-// place come after that.
-class MessageBox : public QMessageBox {
+// A box that fits its title and stands on the window that raised it. The message box sizes
+// itself when shown and again at each layout: the title's width and the place come after that.
+template <typename Box>
+class Placed : public Box {
 public:
-    MessageBox(QWidget *parent, QWidget *over) : QMessageBox(parent), over_(over) {}
+    Placed(QWidget *parent, QWidget *over) : Box(parent), over_(over) {}
 
 protected:
     void showEvent(QShowEvent *event) override
     {
-        QMessageBox::showEvent(event);
+        Box::showEvent(event);
         fitAndCentre(this, over_);
     }
     bool event(QEvent *event) override
     {
-        const bool done = QMessageBox::event(event);
-        if (event->type() == QEvent::LayoutRequest && isVisible())
+        const bool done = Box::event(event);
+        if (event->type() == QEvent::LayoutRequest && this->isVisible())
             fitAndCentre(this, nullptr);
         return done;
-    }
-
-private:
-    QPointer<QWidget> over_;
-};
-
-class InputDialog : public QInputDialog {
-public:
-    InputDialog(QWidget *parent, QWidget *over) : QInputDialog(parent), over_(over) {}
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QInputDialog::showEvent(event);
-        fitAndCentre(this, over_);
     }
 
 private:
@@ -177,7 +163,7 @@ int QtDialogs::msgBox(const QString &text, int buttons, int icon, const QString 
         icon = buttons & kIconMask;
 
     // On the heap behind a guard: a parent destroyed while the box is open takes the box with it.
-    QPointer<QMessageBox> box = new MessageBox(parent, raisingWindow(parent));
+    QPointer<QMessageBox> box = new Placed<QMessageBox>(parent, raisingWindow(parent));
     box->setWindowTitle(titleOr(title));
     box->setTextFormat(Qt::PlainText);  // texts may come from the network: never rich text
     box->setText(text);
@@ -202,7 +188,7 @@ int QtDialogs::msgBox(const QString &text, int buttons, int icon, const QString 
 QString QtDialogs::inputBox(const QString &prompt, const QString &title, const QString &defaultText,
                             QWidget *parent)
 {
-    QPointer<QInputDialog> dlg = new InputDialog(parent, raisingWindow(parent));
+    QPointer<QInputDialog> dlg = new Placed<QInputDialog>(parent, raisingWindow(parent));
     dlg->setWindowTitle(titleOr(title));
     dlg->setInputMode(QInputDialog::TextInput);
     dlg->setLabelText(prompt);

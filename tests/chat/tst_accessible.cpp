@@ -10,12 +10,13 @@
 #include <QtTest>
 
 namespace {
-void addRow(Form1 &f, const QString &name)
+const QString Stamp = QStringLiteral("1:05 pm 3/4/26");   // the test clock
+
+// Another user signs on and is listed.
+void signOn(TestChat &t, const QString &name)
 {
-    auto *row = new QListWidgetItem(name);
-    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-    row->setCheckState(Qt::Unchecked);
-    f.ListView1->addItem(row);
+    t.receive("ALL}" + name + "> Signed On (" + Stamp + ")");
+    t.drain();
 }
 }  // namespace
 
@@ -31,7 +32,7 @@ private slots:
         TestChat t(segment);
         t.start("BOB");
         for (const char *n : {"JANE", "JOHN"})
-            addRow(t.f(), n);
+            signOn(t, n);
         QCOMPARE(accessible::name(t.f().Check3), "All Users");
         QVERIFY(accessible::toggle(t.f().Check3));
         QCOMPARE(t.f().tickedUsers(), QStringList({"JANE", "JOHN"}));
@@ -43,7 +44,8 @@ private slots:
     {
         TestChat t(segment);
         t.startQuiet(segment, "BOB");
-        addRow(t.f(), "JANE");
+        signOn(t, "JANE");
+        segment.sent.clear();
         QVERIFY(accessible::toggle(t.f().Check3));
         QVERIFY(accessible::setText(t.f().typedtxt, "hello there"));
         QVERIFY(accessible::press(t.f().cmdSend));

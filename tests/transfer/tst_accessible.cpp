@@ -9,6 +9,21 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <memory>
+
+namespace {
+
+// The utility started on its fixture files, idle.
+std::unique_ptr<TestFerry> started(platform::MemorySegment &segment)
+{
+    auto f = std::make_unique<TestFerry>(segment, "10.0.0.1");
+    f->install();
+    f->start();
+    return f;
+}
+
+}  // namespace
+
 class TestAccessible : public QObject {
     Q_OBJECT
 private slots:
@@ -27,10 +42,8 @@ private slots:
         QFETCH(bool, byMouse);
         QFETCH(int, option);
         platform::MemorySegment segment;
-        TestFerry f(segment, "10.0.0.1");
-        f.install();
-        f.start();
-        Form1 &w = f.form();
+        const auto f = started(segment);
+        Form1 &w = f->form();
         QCOMPARE(accessible::name(w.recsend[option]), w.recsend[option]->text());
         if (byMouse)
             QTest::mouseClick(w.recsend[option], Qt::LeftButton, {}, QPoint(8, w.recsend[option]->height() / 2));
@@ -50,12 +63,10 @@ private slots:
     void chosenOptionStaysAsItIs()
     {
         platform::MemorySegment segment;
-        TestFerry f(segment, "10.0.0.1");
-        f.install();
-        f.start();
-        Form1 &w = f.form();
+        const auto f = started(segment);
+        Form1 &w = f->form();
         QVERIFY(accessible::toggle(w.recsend[1]));
-        f.tick();   // a wait cycle would move nothing in Send mode
+        f->tick();   // a wait cycle would move nothing in Send mode
         QVERIFY(accessible::toggle(w.recsend[1]));
         QCOMPARE(w.selectedOption(), 1);
         QVERIFY(w.sendbtn->isVisible());
@@ -65,10 +76,8 @@ private slots:
     void buttonsActThroughThePressAction()
     {
         platform::MemorySegment segment;
-        TestFerry f(segment, "10.0.0.1");
-        f.install();
-        f.start();
-        Form1 &w = f.form();
+        const auto f = started(segment);
+        Form1 &w = f->form();
 
         QVERIFY(accessible::toggle(w.recsend[0]));
         QVERIFY(accessible::press(w.cancelbtn));
@@ -80,7 +89,7 @@ private slots:
         QVERIFY(accessible::toggle(w.recsend[1]));
         QVERIFY(accessible::press(w.sendbtn));
         QTRY_COMPARE_WITH_TIMEOUT(segment.sent.size(), 2, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.dialogs->texts(),
+        QTRY_COMPARE_WITH_TIMEOUT(f->dialogs->texts(),
                                   QStringList({"PTavix IM Settings, Button and Group configuration data sent."}),
                                   10000);
     }
