@@ -7,6 +7,7 @@
 #include "chat/chatprotocol.h"
 #include "chat/failure.h"
 #include "chat/form2.h"
+#include "platform/accessibility.h"
 #include "platform/udpsocket.h"
 
 #include <QCloseEvent>
@@ -75,6 +76,9 @@ Form1::Form1(Chat &c) : QWidget(nullptr, Qt::FramelessWindowHint), chat(c)
                        static_cast<QObject *>(Label3), static_cast<QObject *>(Label5),
                        static_cast<QObject *>(Label6)})
         o->installEventFilter(this);
+    // The labels that act on a click can be pressed through the accessibility interface too.
+    for (QLabel *label : {minbtn, closebtn, Label5, Label6})
+        platform::makePressable(label);
 }
 
 Form1::~Form1()
@@ -107,10 +111,12 @@ void Form1::buildLayout()
     Check2->setChecked(true);
     setup = place(new QPushButton(QStringLiteral("Setup"), this), 4275, 510, 705, 225);
     minbtn = place(new QLabel(this), 3930, 0, 405, 225);
+    minbtn->setAccessibleName(QStringLiteral("Minimize"));
     GlyphButton4 = place(new QPushButton(QStringLiteral("-"), this), 4380, 45, 345, 165);
     GlyphButton4->setObjectName(QStringLiteral("caption"));
     GlyphButton4->setToolTip(QStringLiteral("Minimize"));
     closebtn = place(new QLabel(this), 4740, 0, 435, 225);
+    closebtn->setAccessibleName(QStringLiteral("Exit"));
     GlyphButton3 = place(new QPushButton(QStringLiteral("X"), this), 4725, 45, 345, 165);
     GlyphButton3->setObjectName(QStringLiteral("caption"));
     GlyphButton3->setToolTip(QStringLiteral("Exit"));
@@ -131,6 +137,7 @@ void Form1::buildLayout()
     Shape1->setAttribute(Qt::WA_StyledBackground);
     Check3 = place(new QCheckBox(this), 180, 5445, 210, 225);
     Check3->setToolTip(QStringLiteral("Tick or clear all users"));
+    Check3->setAccessibleName(QStringLiteral("All Users"));   // its caption is the label beside it
     Label1 = place(new QLabel(QStringLiteral("All Users"), this), 450, 5460, 735, 195);
     Label1->setObjectName(QStringLiteral("Label1"));
     GlyphButton1 = place(new QPushButton(QStringLiteral("Find Users"), this), 1485, 5430, 915, 255);

@@ -1,5 +1,6 @@
 #include "core/controls.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -137,11 +138,41 @@ bool ElidedLabel::event(QEvent *event)
 
 namespace {
 
+constexpr int NameMargin = 1;
+
 // Items as wide as the list at most, so that the view cuts their text; the tooltip of a cut item
 // holds its whole text.
 class ElidingDelegate : public QStyledItemDelegate {
 public:
-    explicit ElidingDelegate(QListWidget *list) : QStyledItemDelegate(list), list_(list) {}
+    explicit ElidingDelegate(QListWidget *list, int tail = 0) : QStyledItemDelegate(list), list_(list), tail_(tail) {}
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        const QString text = QStyledItemDelegate::displayText(value, locale);
+        return tail_ > 0 ? text.left(qMax(qsizetype(0), text.size() - tail_)) : text;
+    }
+
+    // Lists of group names are narrow: their text keeps one pixel from the edges instead of the
+    // style's margin of a few, so that names as long as "ACCOUNTING" fit.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (tail_ <= 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget *w = opt.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        const QRect r = opt.rect.adjusted(NameMargin, 0, -NameMargin, 0);
+        const QString shown = opt.fontMetrics.elidedText(text, Qt::ElideRight, r.width());
+        style->drawItemText(painter, r, Qt::AlignLeft | Qt::AlignVCenter, opt.palette,
+                            opt.state & QStyle::State_Enabled, shown,
+                            opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
+    }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -154,9 +185,10 @@ public:
                    const QModelIndex &index) override
     {
         if (event->type() == QEvent::ToolTip && index.isValid()) {
-            const QString text = index.data(Qt::DisplayRole).toString();
+            const QString text = displayText(index.data(Qt::DisplayRole), QLocale());
             const QString own = index.data(Qt::ToolTipRole).toString();
-            if (own.isEmpty() && option.fontMetrics.horizontalAdvance(text) > option.rect.width() - 8) {
+            const int margins = tail_ > 0 ? 2 * NameMargin : 8;
+            if (own.isEmpty() && option.fontMetrics.horizontalAdvance(text) > option.rect.width() - margins) {
                 QToolTip::showText(event->globalPos(), tooltipText(text), view);
                 return true;
             }
@@ -166,16 +198,56 @@ public:
 
 private:
     QListWidget *list_;
+    int tail_;
 };
 
 }  // namespace
 
 void elideItems(QListWidget *list)
 {
-    list->setItemDelegate(new ElidingDelegate(list));
+    hideTails(list, 0);
+}
+
+void hideTails(QListWidget *list, int tail)
+{
+    list->setItemDelegate(new ElidingDelegate(list, tail));
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setTextElideMode(Qt::ElideRight);
     list->setWordWrap(false);
+}
+
+namespace {
+
+// Notes which row was current when a mouse button went down on the list.
+class PressedRow : public QObject {
+public:
+    explicit PressedRow(QListWidget *list) : QObject(list), list_(list) { list->viewport()->installEventFilter(this); }
+    int row = -1;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            row = list_->currentRow();
+        return false;
+    }
+
+private:
+    QListWidget *list_;
+};
+
+}  // namespace
+
+void onChoose(QListWidget *list, std::function<void()> chosen)
+{
+    auto *pressed = new PressedRow(list);
+    QObject::connect(list, &QListWidget::currentRowChanged, list, [chosen](int row) {
+        if (row >= 0)
+            chosen();
+    });
+    QObject::connect(list, &QListWidget::itemClicked, list, [list, pressed, chosen](QListWidgetItem *item) {
+        if (list->row(item) == pressed->row)
+            chosen();
+    });
 }
 
 void setFittedText(QAbstractButton *button, const QString &text)
@@ -187,6 +259,16 @@ void setFittedText(QAbstractButton *button, const QString &text)
     while (font.pointSizeF() > 6.0 && QFontMetrics(font).horizontalAdvance(text) > room)
         font.setPointSizeF(font.pointSizeF() - 0.5);
     button->setFont(font);
+}
+
+QFont arial(double points, bool bold)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
 }
 
 QColor fromBgr(int bgr)

@@ -5,10 +5,12 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace controls {
 
@@ -35,6 +37,23 @@ int addSorted(QListWidget *list, const QString &item);
 // Sets a button's caption; when it would not fit the button's width the caption's font is made
 // smaller, down to 6 points, so that short labels of small buttons stay readable whole.
 void setFittedText(QAbstractButton *button, const QString &text);
+
+// Arial at the given size, or a face of the same measures where Arial is not installed: the
+// windows are laid out for its widths.
+QFont arial(double points, bool bold = false);
+
+// What follows a group's name in its list entry: 30 blanks and the slot digit.
+inline constexpr int GroupEntryTail = 31;
+
+// Makes a list of entries that end in a hidden tail (such as GroupEntryTail) show each entry
+// without its last `tail` characters, cut with "..." at the list's width, the
+// whole shown text in the tooltip while it is cut. Item texts are kept whole.
+void hideTails(QListWidget *list, int tail);
+
+// Runs `chosen` once each time a row of the list is chosen: when the current row changes to a
+// row (by the mouse, the keys, an assistive tool or code) and when a click lands on the row that
+// was current already. A click on another row runs it once, not for the change and the click.
+void onChoose(QListWidget *list, std::function<void()> chosen);
 
 // A colour value in the 0xBBGGRR order of the stored files.
 QColor fromBgr(int bgr);

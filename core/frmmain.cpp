@@ -166,7 +166,7 @@ void FrmMain::buildLayout()
     auto *gb = new QVBoxLayout(groupsTab);
     gb->setContentsMargins(2, 2, 2, 2);
     List1 = new QListWidget;
-    controls::elideItems(List1);
+    controls::hideTails(List1, controls::GroupEntryTail);   // the names only
     gb->addWidget(List1);
     SSTab1->addTab(groupsTab, QStringLiteral(" Groups  "));
 

@@ -5,6 +5,7 @@
 
 #include "core/client.h"
 #include "core/menuform.h"
+#include "platform/accessibility.h"
 #include "platform/tray.h"
 #include "windows/historyform.h"
 #include "windows/popupform.h"
@@ -40,7 +41,56 @@ private:
 void onClick(QWidget *w, std::function<void()> f)
 {
     w->installEventFilter(new ClickFilter(std::move(f), w));
+    platform::makePressable(w);
 }
+
+// A window that has not been shown yet has no frame: its width is the inside's alone until the
+// window manager frames it. A right edge aligned before then is aligned again, once, when the
+// frame is first known, so that the frame's right edge ends where the docking put it.
+class RightEdgeWatch : public QObject {
+public:
+    explicit RightEdgeWatch(QWidget *w) : QObject(w), w_(w)
+    {
+        setObjectName(Name);
+        w->installEventFilter(this);
+    }
+
+    static RightEdgeWatch &of(QWidget *w)
+    {
+        QObject *watch = w->findChild<QObject *>(Name, Qt::FindDirectChildrenOnly);
+        return watch ? *static_cast<RightEdgeWatch *>(watch) : *new RightEdgeWatch(w);
+    }
+
+    static bool frameKnown(const QWidget *w) { return w->frameGeometry().size() != w->size(); }
+
+    // The right edge (pixels) wanted for the frame, with the left edge just given for it; none
+    // (-1) once it holds with a known frame.
+    void want(int right)
+    {
+        right_ = frameKnown(w_) ? -1 : right;
+        left_ = w_->frameGeometry().x();
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type t = event->type();
+        if (right_ >= 0 && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show) && frameKnown(w_)) {
+            const int right = right_;
+            right_ = -1;
+            // The window system put the frame, or the inside, where the docking said; moved by
+            // something else meanwhile, that place holds.
+            if (w_->frameGeometry().x() == left_ || w_->geometry().x() == left_)
+                w_->move(right - w_->frameGeometry().width(), w_->frameGeometry().y());
+        }
+        return false;
+    }
+
+private:
+    static inline const QString Name = QStringLiteral("rightEdgeWatch");
+    QWidget *w_;
+    int right_ = -1;
+    int left_ = 0;
+};
 
 // The history window's place and size in twips (its frame included, as a window's Left, Top,
 // Width and Height are).
@@ -52,6 +102,12 @@ struct HistGeometry {
     int height() const { return FrmMain::pxToTwips(h.frameGeometry().height()); }
     void setLeft(int twips) const { h.move(FrmMain::twipsToPx(twips), h.frameGeometry().y()); }
     void setTop(int twips) const { h.move(h.frameGeometry().x(), FrmMain::twipsToPx(twips)); }
+    // Left such that the right edge is at `right`, also once the frame comes.
+    void setRight(int right) const
+    {
+        setLeft(right - width());
+        RightEdgeWatch::of(&h).want(FrmMain::twipsToPx(right));
+    }
 };
 
 bool normalState(const QWidget &w)
@@ -142,7 +198,7 @@ void FrmMain::startupDocking()
     const int screenH = screenHeightTwips(), mainW = pxToTwips(width()), mainH = pxToTwips(height());
     if (Top() + mainH > screenH)
         setTop(screenH - mainH - hist.height());
-    hist.setLeft(Left() + mainW - hist.width());
+    hist.setRight(Left() + mainW);
     hist.setTop(Top() + mainH);
 }
 
@@ -153,7 +209,7 @@ void FrmMain::dragDocking()
         return;
     const HistGeometry hist{h};
     const int screenH = screenHeightTwips(), mainW = pxToTwips(width()), mainH = pxToTwips(height());
-    hist.setLeft(Left() + mainW - hist.width());
+    hist.setRight(Left() + mainW);
     if (hist.left() < 1)
         return;
     hist.setTop(Top() + mainH);
@@ -187,7 +243,7 @@ void FrmMain::GlyphButton6_Click()
         setTop(0);
     hist.setTop(Top() + mainH);
     if (hist.left() < 1 || hist.top() < 1)
-        hist.setLeft(Left() + mainW - hist.width());
+        hist.setRight(Left() + mainW);
     h.show();
     h.raise();
 }

@@ -89,11 +89,7 @@ void FrmMain::connectSendControls()
     connect(messagetext, &QPlainTextEdit::textChanged, this, &FrmMain::messagetext_Change);
     connect(allusers, &QListWidget::itemSelectionChanged, this, &FrmMain::allusers_Click);
     connect(Checkallusers, &controls::CheckBox::valueChanged, this, &FrmMain::Checkallusers_Click);
-    connect(List1, &QListWidget::itemClicked, this, &FrmMain::List1_Click);
-    connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            List1_Click();
-    });
+    controls::onChoose(List1, [this] { List1_Click(); });
     connect(sendbtn, &QPushButton::clicked, this, &FrmMain::sendbtn_Click);
     connect(Command3, &QPushButton::clicked, this, &FrmMain::Command3_Click);
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 namespace platform {
@@ -88,6 +89,71 @@ QString titleOr(const QString &title)
     return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
 }
 
+// The window a box is raised by: the program's active window (the one the user acted in), else
+// the caller's window while it is shown; none (the screen's centre) when neither is.
+QWidget *raisingWindow(QWidget *parent)
+{
+    for (QWidget *w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+        if (w && w->isVisible())
+            return w;
+    if (parent && parent->window()->isVisible())
+        return parent->window();
+    return nullptr;
+}
+
+// Makes a box about to be shown at least as wide as its title bar needs (the title in bold and
+// the bar's icon and buttons, each about as wide as the bar is tall), so that the window manager
+// shows the whole title, and centres it on the window that raised it.
+void fitAndCentre(QWidget *box, QWidget *over)
+{
+    QFont bold = box->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int needed = fm.horizontalAdvance(box->windowTitle()) + 4 * (fm.height() + 8) + 16;
+    if (box->width() < needed) {
+        if (box->minimumWidth() == box->maximumWidth())
+            box->setFixedWidth(needed);
+        else
+            box->setMinimumWidth(needed);
+        box->resize(needed, box->height());
+    }
+    if (!over)
+        return;
+    QRect r(QPoint(), box->size());
+    r.moveCenter(over->frameGeometry().center());
+    if (const QScreen *screen = over->screen()) {
+        const QRect room = screen->availableGeometry();
+        r.moveLeft(qBound(room.left(), r.left(), qMax(room.left(), room.right() - r.width())));
+        r.moveTop(qBound(room.top(), r.top(), qMax(room.top(), room.bottom() - r.height())));
+    }
+    box->move(r.topLeft());
+}
+
+// A box that fits its title and stands on the window that raised it. The message box sizes
+// itself when shown and again at each layout: the title's width and the place come after that.
+template <typename Box>
+class Placed : public Box {
+public:
+    Placed(QWidget *parent, QWidget *over) : Box(parent), over_(over) {}
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        Box::showEvent(event);
+        fitAndCentre(this, over_);
+    }
+    bool event(QEvent *event) override
+    {
+        const bool done = Box::event(event);
+        if (event->type() == QEvent::LayoutRequest && this->isVisible())
+            fitAndCentre(this, nullptr);
+        return done;
+    }
+
+private:
+    QPointer<QWidget> over_;
+};
+
 }  // namespace
 
 int QtDialogs::msgBox(const QString &text, int buttons, int icon, const QString &title, QWidget *parent)
@@ -97,7 +163,7 @@ int QtDialogs::msgBox(const QString &text, int buttons, int icon, const QString 
         icon = buttons & kIconMask;
 
     // On the heap behind a guard: a parent destroyed while the box is open takes the box with it.
-    QPointer<QMessageBox> box = new QMessageBox(parent);
+    QPointer<QMessageBox> box = new Placed<QMessageBox>(parent, raisingWindow(parent));
     box->setWindowTitle(titleOr(title));
     box->setTextFormat(Qt::PlainText);  // texts may come from the network: never rich text
     box->setText(text);
@@ -122,7 +188,7 @@ int QtDialogs::msgBox(const QString &text, int buttons, int icon, const QString 
 QString QtDialogs::inputBox(const QString &prompt, const QString &title, const QString &defaultText,
                             QWidget *parent)
 {
-    QPointer<QInputDialog> dlg = new QInputDialog(parent);
+    QPointer<QInputDialog> dlg = new Placed<QInputDialog>(parent, raisingWindow(parent));
     dlg->setWindowTitle(titleOr(title));
     dlg->setInputMode(QInputDialog::TextInput);
     dlg->setLabelText(prompt);

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -60,8 +61,13 @@ void Form1::buildLayout()
 
     recsend[0] = new QRadioButton(QStringLiteral("Receive Configuration Data"), this);
     recsend[1] = new QRadioButton(QStringLiteral("Send Configuration Data"), this);
+    // An option acts when it becomes selected, whatever selected it: the mouse, the keys, the
+    // accessibility interface or code. Clicking the option already selected changes nothing.
     for (int i = 0; i < 2; ++i)
-        connect(recsend[i], &QRadioButton::clicked, this, [this, i] { recsend_Click(i); });
+        connect(recsend[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                recsend_Click(i);
+        });
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setTextVisible(false);
@@ -248,6 +254,8 @@ bool Form1::readSettingsFile()
 
 void Form1::selectOption(int index)
 {
+    // The handler's own bookkeeping: selecting here runs no handler.
+    const QSignalBlocker block0(recsend[0]), block1(recsend[1]);
     for (int i = 0; i < 2; ++i) {
         recsend[i]->setAutoExclusive(false);
         recsend[i]->setChecked(i == index);

@@ -61,13 +61,12 @@ const QString UnknownAddress = QStringLiteral("[---]");
 
 using controls::place;
 
-// A list whose entries may carry a hidden tail (the slot digit behind 30 blanks): the text is
-// clipped at the list's edge, never elided or scrolled sideways.
+// The group list shows the names; the entries keep their hidden tail (the slot digit behind
+// 30 blanks).
 QListWidget *groupList(QWidget *parent)
 {
     auto *list = new QListWidget(parent);
-    list->setTextElideMode(Qt::ElideNone);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    controls::hideTails(list, controls::GroupEntryTail);
     return list;
 }
 
@@ -103,6 +102,8 @@ GroupsForm::GroupsForm(Client &c) : QDialog(nullptr), client(c)
     setWindowTitle(QStringLiteral("Tavix Instant Messaging - Configure Groups"));
     setModal(true);
     setFixedSize(FrmMain::twipsToPx(6900), FrmMain::twipsToPx(3495));
+    // Laid out for Arial's widths, as the message windows are.
+    setFont(controls::arial(8));
 
     Frame1 = place(new QGroupBox(QStringLiteral("Groups"), this), 30, 150, 4515, 2745);
     Command2 = place(new QPushButton(QStringLiteral("New Group"), Frame1), 90, 900, 1275, 375);
@@ -132,12 +133,8 @@ GroupsForm::GroupsForm(Client &c) : QDialog(nullptr), client(c)
     connect(Command1, &QPushButton::clicked, this, &GroupsForm::Command1_Click);
     connect(Command6, &QPushButton::clicked, this, &GroupsForm::Command6_Click);
     connect(closebtn, &QPushButton::clicked, this, &GroupsForm::closebtn_Click);
-    // A group chosen by mouse or keys shows its members.
-    connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            List1_Click();
-    });
-    connect(List1, &QListWidget::itemClicked, this, [this] { List1_Click(); });
+    // A group chosen by mouse, keys or an assistive tool shows its members.
+    controls::onChoose(List1, [this] { List1_Click(); });
 }
 
 int GroupsForm::selectedRow(const QListWidget *list)

@@ -2,6 +2,7 @@
 
 #include "common/datetimeformat.h"
 #include "core/client.h"
+#include "core/controls.h"
 #include "core/frmmain.h"
 #include "core/menuform.h"
 #include "core/logline.h"
@@ -94,11 +95,7 @@ LogForm::LogForm(Client &c) : QWidget(nullptr), client(c)
     Command2 = new QPushButton(QStringLiteral("Close"), this);
     place(Command2, 6735, 3780, 1500, 375);
 
-    connect(lstMessages, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            lstMessages_Click();
-    });
-    connect(lstMessages, &QListWidget::itemClicked, this, &LogForm::lstMessages_Click);
+    controls::onChoose(lstMessages, [this] { lstMessages_Click(); });
     connect(Command1, &QPushButton::clicked, this, &LogForm::Command1_Click);
     connect(logsave, &QPushButton::clicked, this, &LogForm::logsave_Click);
     connect(GlyphButton1, &QPushButton::clicked, this, &LogForm::GlyphButton1_Click);

@@ -16,19 +16,10 @@
 
 namespace {
 
+using controls::arial;
 using controls::place;
 
 constexpr int Red = 255, Black = 0;
-
-QFont arial(double points, bool bold = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
 
 }  // namespace
 
@@ -109,20 +100,20 @@ PopupForm::PopupForm(Client &c, int number) : QWidget(nullptr), client(c)
     Label3 = new QLabel(this);
     Label3->setTextFormat(Qt::PlainText);
     Label3->setFont(arial(8.25));
-    Label3->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    if (number == 10)
+    if (number == 10) {
+        Label3->setAlignment(Qt::AlignRight | Qt::AlignTop);
         place(Label3, 150, 3990, 1035, 195);
-    else
-        place(Label3, 90, 6300, 1035, 195);
+    } else {
+        // Beside Save / Print, on the middle of the button row: at its design place the marker
+        // would sit on the button's top border.
+        Label3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        place(Label3, 1515, 6360, 2205, 375);
+    }
 
     printbtn = new QPushButton(QStringLiteral("Save / Print"), this);
     place(printbtn, 75, 6360, 1350, 375);
     Command1 = new QPushButton(QStringLiteral("Close"), this);
     place(Command1, 3810, 6360, 1350, 375);
-    // The marker's box reaches into Save / Print's: the marker stays readable above it, and
-    // clicks pass through it to the button.
-    Label3->raise();
-    Label3->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     connect(Command2, &QPushButton::clicked, this, &PopupForm::Command2_Click);
     connect(Command1, &QPushButton::clicked, this, &PopupForm::Command1_Click);

@@ -99,6 +99,34 @@ private slots:
         }
     }
 
+    // Docked while hidden, before the window system gave it a frame: once shown and framed, the
+    // frame's right edge is the main window's, directly underneath.
+    void dockedBeforeTheFrameExists_data()
+    {
+        QTest::addColumn<bool>("drag");
+        QTest::newRow("start-up rule") << false;
+        QTest::newRow("drag rule") << true;
+    }
+    void dockedBeforeTheFrameExists()
+    {
+        QFETCH(bool, drag);
+        auto t = started();
+        FrmMain &m = t->main();
+        HistoryForm &h = *t->client->historyfrm;
+        QVERIFY(!h.isVisible());
+        m.setLeft(1500);
+        m.setTop(300);
+        if (drag)
+            m.Form_MouseDown(Qt::RightButton);
+        else
+            m.startupDocking();
+        m.GlyphButton6_Click();   // never open: shown where it was docked
+        QVERIFY(h.isVisible());
+        QVERIFY(h.frameGeometry().size() != h.size());   // framed now
+        QTRY_COMPARE_WITH_TIMEOUT(h.frameGeometry().right(), m.frameGeometry().right(), 10000);
+        QCOMPARE(h.frameGeometry().top(), m.y() + m.height());
+    }
+
     void noDockingWhenNotAnchoredOrNotNormal_data()
     {
         QTest::addColumn<int>("anchor");

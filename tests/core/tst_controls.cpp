@@ -88,6 +88,40 @@ private slots:
         QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
         QCOMPARE(list.item(1)->text(), wide);
     }
+
+    // A row chosen runs the handler once, however it was chosen; a click on another row is one
+    // choice, not a change and a click.
+    void rowChosenOnce_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("click on another row") << "click 2" << 1;
+        QTest::newRow("click on the current row") << "click 1" << 1;
+        QTest::newRow("key down") << "down" << 1;
+        QTest::newRow("set by code") << "code 2" << 1;
+        QTest::newRow("current row set again") << "code 1" << 0;
+    }
+    void rowChosenOnce()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, runs);
+        QListWidget list;
+        list.addItems({"ACCOUNTING", "FRIENDS", "SALES"});
+        list.resize(200, 200);
+        list.show();
+        list.setCurrentRow(1);
+        int chosen = 0;
+        controls::onChoose(&list, [&] { ++chosen; });
+        const int row = how.right(1).toInt();
+        if (how.startsWith("click"))
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row)).center());
+        else if (how == "down")
+            QTest::keyClick(&list, Qt::Key_Down);
+        else
+            list.setCurrentRow(row);
+        QCOMPARE(chosen, runs);
+        QCOMPARE(list.currentRow(), how == "down" ? 2 : row);
+    }
 };
 
 QTEST_MAIN(TestControls)

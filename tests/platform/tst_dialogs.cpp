@@ -145,6 +145,52 @@ private slots:
         QCOMPARE(format, Qt::PlainText);  // texts from peers must not render as markup
     }
 
+    // A box is as wide as its title bar needs (the title in bold and the bar's buttons), and a
+    // box raised by a window stands on that window's centre, also when the caller's window is
+    // hidden (a client in the tray).
+    void boxFitsItsTitleOnItsWindow_data()
+    {
+        QTest::addColumn<bool>("input");
+        QTest::newRow("message box") << false;
+        QTest::newRow("input box") << true;
+    }
+
+    void boxFitsItsTitleOnItsWindow()
+    {
+        QFETCH(bool, input);
+        QWidget owner;
+        owner.setGeometry(140, 90, 520, 420);
+        owner.show();
+        owner.activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &owner, 10000);
+        QWidget caller;
+        const QString title = "Change your listening port number, please";
+        QRect shown;
+        int needed = 0;
+        const auto look = [&](QDialog *box) {
+            shown = box->frameGeometry();
+            QFont bold = box->font();
+            bold.setBold(true);
+            const QFontMetrics fm(bold);
+            needed = fm.horizontalAdvance(title) + 3 * fm.height();
+            box->reject();
+        };
+        QtDialogs dialogs;
+        if (input) {
+            WhenModal<QInputDialog> when(look);
+            dialogs.inputBox("Port:", title, "4111", &caller);
+            QVERIFY(when.found);
+        } else {
+            WhenModal<QMessageBox> when(look);
+            dialogs.msgBox("Sure?", OKOnly, NoIcon, title, &caller);
+            QVERIFY(when.found);
+        }
+        QVERIFY2(shown.width() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(shown.width()).arg(needed)));
+        const QPoint off = shown.center() - owner.frameGeometry().center();
+        QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2,
+                 qPrintable(QStringLiteral("off the centre by %1, %2").arg(off.x()).arg(off.y())));
+    }
+
     void msgBoxEscape_data()
     {
         QTest::addColumn<int>("buttons");

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Screenshots of the groups window and of the history window docked under the main window, as a
-# user sees them: under Xvfb with a window manager, tavixim runs in a private network namespace
-# with a groups file and a history file, a second namespace announces two users, and the windows
-# are opened with the mouse and keys. Needs root (namespaces); installs what it needs.
+# Screenshots of the groups window and of the history window docked under the main window (with
+# its Clear question), as a user sees them: under Xvfb with a window manager, tavixim runs in a
+# private network namespace with a groups file and a history file, a second namespace announces
+# two users, and the windows are opened with the mouse and keys. Needs root (namespaces); installs what it needs.
 #
 #   tests/screenshots/take_groupshist.sh [OUTPUT_FOLDER] [DISPLAY_NUMBER]
 #   (defaults: build/screenshots, a display from :150 to :159; TAVIX_SCREEN_DISPLAY=:N overrides it)
@@ -50,6 +50,16 @@ hist=$(xdotool search --name '^Tavix History$' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$hist")"
 click $((X + 60)) $((Y + 72))
 import -display "$display" -window root "$out/history-window.png"
+
+# Options, Clear: the question stands on the history window, its title whole; answered No.
+xdotool mousemove --window "$hist" 46 17 click 1
+sleep 1
+xdotool key Down Down Down Down Return
+xdotool search --sync --name '^Clear History$' >/dev/null
+sleep 1
+import -display "$display" -window root "$out/history-clear-question.png"
+xdotool key Escape
+sleep 1
 
 # Groups: the Tools menu of the "Settings" button (4605, 375 twips), "Configure Groups".
 xdotool windowactivate --sync "$main" 2>/dev/null || true

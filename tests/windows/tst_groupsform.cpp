@@ -6,6 +6,9 @@
 #include "windows/groupsform.h"
 
 #include <QFile>
+#include <QFontInfo>
+#include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QtTest>
 
@@ -146,6 +149,37 @@ private slots:
         g.closebtn_Click();
         QCOMPARE(t->readLines(QStringLiteral("groups.txt")).value(slot), GroupsForm::nameTag(slot) + answer.toUpper());
         QVERIFY(texts(t->main().List1).contains(entry(answer.toUpper(), slot)));
+    }
+
+    // Both group lists show the names whole, without the entries' tails; the window uses the
+    // face of Arial's widths, in which the default names and the buttons' captions fit.
+    void namesAndCaptionsFit()
+    {
+        auto t = client({nameLines({{0, "ACCOUNTING"}, {1, "FRIENDS"}, {2, "SALES, EAST"}})});
+        GroupsForm &g = *t->client->groups;
+        g.show();
+        const QStringList names{"ACCOUNTING", "FRIENDS", "SALES, EAST"};
+        for (QListWidget *list : {g.List1, t->main().List1}) {
+            QCOMPARE(list->count(), 3);
+            auto *delegate = qobject_cast<QStyledItemDelegate *>(list->itemDelegate());
+            QVERIFY(delegate);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(delegate->displayText(list->item(i)->data(Qt::DisplayRole), QLocale()), names[i]);
+        }
+        QVERIFY2(QStringList({"Arial", "Liberation Sans", "Arimo"}).contains(QFontInfo(g.List1->font()).family()),
+                 qPrintable(QFontInfo(g.List1->font()).family()));
+        // A name keeps a pixel from each edge of the list.
+        const QFontMetrics fm(g.List1->font());
+        for (const QString &name : names)
+            QVERIFY2(fm.horizontalAdvance(name) + 2 <= g.List1->viewport()->width(),
+                     qPrintable(QStringLiteral("%1: %2 in %3").arg(name).arg(fm.horizontalAdvance(name))
+                                    .arg(g.List1->viewport()->width())));
+        for (QPushButton *b : {g.Command2, g.Command5, g.Command3})
+            QVERIFY2(QFontMetrics(b->font()).horizontalAdvance(b->text()) + 12 <= b->width(),
+                     qPrintable(QStringLiteral("%1: %2 in %3 (%4)").arg(b->text())
+                                    .arg(QFontMetrics(b->font()).horizontalAdvance(b->text())).arg(b->width())
+                                    .arg(QFontInfo(b->font()).family())));
+        g.hide();
     }
 
     void eleventhGroupIsRefused()

@@ -620,8 +620,10 @@ private slots:
         QCOMPARE(w.qb[24]->geometry(), QRect(233, 386, 111, 29));
         QCOMPARE(w.message->geometry(), QRect(6, 21, 337, 136));
         QCOMPARE(w.Command2->geometry(), QRect(253, 258, 90, 25));
-        QCOMPARE(w.Label3->geometry(), QRect(6, 420, 69, 13));
-        // The marker reaches into Save / Print: a click there still presses the button.
+        // "(Sent to ALL)" stands on the button row between Save / Print and Close, on neither.
+        QCOMPARE(w.Label3->geometry().top(), w.printbtn->geometry().top());
+        QVERIFY(!w.Label3->geometry().intersects(w.printbtn->geometry()));
+        QVERIFY(!w.Label3->geometry().intersects(w.Command1->geometry()));
         QCOMPARE(w.childAt(40, 428), w.printbtn);
         QCOMPARE(w.Command1->text(), QStringLiteral("Close"));
         QCOMPARE(w.printbtn->text(), QStringLiteral("Save / Print"));

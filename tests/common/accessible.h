@@ -1,0 +1,58 @@
+#pragma once
+// Drives controls as an assistive tool (a screen reader, a test tool on the accessibility bus)
+// does: through Qt's accessibility interface, with the actions the control offers (press,
+// toggle) and its editable text, never through mouse events.
+#include <QAccessible>
+#include <QStringList>
+#include <QWidget>
+
+namespace accessible {
+
+inline QAccessibleInterface *of(QWidget *w)
+{
+    return QAccessible::queryAccessibleInterface(w);
+}
+
+// The actions the control offers.
+inline QStringList actions(QWidget *w)
+{
+    QAccessibleInterface *i = of(w);
+    return i && i->actionInterface() ? i->actionInterface()->actionNames() : QStringList();
+}
+
+// Runs the action when the control offers it; false when it does not. A press acts after the
+// call returns, as a click does: wait for its effect.
+inline bool act(QWidget *w, const QString &action)
+{
+    if (!actions(w).contains(action))
+        return false;
+    of(w)->actionInterface()->doAction(action);
+    return true;
+}
+
+inline bool press(QWidget *w) { return act(w, QAccessibleActionInterface::pressAction()); }
+inline bool toggle(QWidget *w) { return act(w, QAccessibleActionInterface::toggleAction()); }
+
+// Replaces the control's whole text through its editable-text interface; false without one.
+inline bool setText(QWidget *w, const QString &text)
+{
+    QAccessibleInterface *i = of(w);
+    if (!i || !i->editableTextInterface() || !i->textInterface())
+        return false;
+    i->editableTextInterface()->replaceText(0, i->textInterface()->characterCount(), text);
+    return true;
+}
+
+inline QString name(QWidget *w)
+{
+    QAccessibleInterface *i = of(w);
+    return i ? i->text(QAccessible::Name) : QString();
+}
+
+inline bool checked(QWidget *w)
+{
+    QAccessibleInterface *i = of(w);
+    return i && i->state().checked;
+}
+
+}  // namespace accessible
