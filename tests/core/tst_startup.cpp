@@ -23,6 +23,17 @@ class TestStartup : public QObject {
     Q_OBJECT
     platform::MemorySegment segment;
 
+    // The first run's question for the display name, asked once, the user name suggested.
+    static void verifyNamePrompt(const TestClient &t)
+    {
+        QCOMPARE(t.dialogs->shown.size(), 1);
+        const auto &box = t.dialogs->shown.first();
+        QVERIFY(box.input);
+        QCOMPARE(box.text, QStringLiteral("Please enter your name:\r\n"));
+        QCOMPARE(box.title, QStringLiteral("Tavix Instant Messaging Setup"));
+        QCOMPARE(box.defaultText, QStringLiteral("alice"));
+    }
+
 private slots:
     void init() { segment.sent.clear(); }
 
@@ -130,12 +141,7 @@ private slots:
         start(t);
         FrmMain &m = t.main();
 
-        QCOMPARE(t.dialogs->shown.size(), 1);
-        const auto &box = t.dialogs->shown.first();
-        QVERIFY(box.input);
-        QCOMPARE(box.text, QStringLiteral("Please enter your name:\r\n"));
-        QCOMPARE(box.title, QStringLiteral("Tavix Instant Messaging Setup"));
-        QCOMPARE(box.defaultText, QStringLiteral("alice"));
+        verifyNamePrompt(t);
         QCOMPARE(progress.mid(0, 4), QList<int>({10, 20, 30, 40}));
 
         const int left = (((m.screenWidthTwips() - 8205) / 2) / 15) * 15;
@@ -196,12 +202,7 @@ private slots:
         start(t);
         FrmMain &m = t.main();
 
-        QCOMPARE(t.dialogs->shown.size(), 1);
-        const auto &box = t.dialogs->shown.first();
-        QVERIFY(box.input);
-        QCOMPARE(box.text, QStringLiteral("Please enter your name:\r\n"));
-        QCOMPARE(box.title, QStringLiteral("Tavix Instant Messaging Setup"));
-        QCOMPARE(box.defaultText, QStringLiteral("alice"));
+        verifyNamePrompt(t);
         QCOMPARE(m.boxopen, 0);
         QCOMPARE(m.friendlyname->text(), name);
         QCOMPARE(t.client->settings->friendlyname->text(), name);

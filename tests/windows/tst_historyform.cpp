@@ -71,6 +71,15 @@ QStringList texts(const QListWidget *list, bool selectedOnly)
     return out;
 }
 
+// A started client (the housekeeping timer stopped) whose history window docks: 6000 x 3000 twips.
+void startDocking(TestClient &t)
+{
+    t.writeLines(QStringLiteral("settings.txt"), life::settingsFile());
+    life::start(t);
+    t.main().Timer1.stop();
+    t.client->historyfrm->resize(400, 200);
+}
+
 }  // namespace
 
 class TestHistoryForm : public QObject {
@@ -331,12 +340,9 @@ private slots:
     void optionsMenuMirrorsTheOptionsAndDocks()
     {
         TestClient t(segment);
-        t.writeLines(QStringLiteral("settings.txt"), life::settingsFile());
-        life::start(t);
-        t.main().Timer1.stop();
+        startDocking(t);
         FrmMain &m = t.main();
         HistoryForm &h = *t.client->historyfrm;
-        h.resize(400, 200);
         h.setAnchor(0);
         h.setMinmain(0);
         QVERIFY(!h.mnuoptions[1]->isChecked());
@@ -385,12 +391,9 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(int, index);
         TestClient t(segment);
-        t.writeLines(QStringLiteral("settings.txt"), life::settingsFile());
-        life::start(t);
-        t.main().Timer1.stop();
+        startDocking(t);
         FrmMain &m = t.main();
         HistoryForm &h = *t.client->historyfrm;
-        h.resize(400, 200);
         h.setOntop(0);
         h.setMinmain(0);
         h.setAnchor(0);
