@@ -33,4 +33,14 @@ QString makeSavedMessagesFolder(const platform::Environment &env)
     return folder;
 }
 
+QString cannotOpenFileText(const QString &path)
+{
+    return QStringLiteral("The file was saved but could not be opened:\r\n") + path;
+}
+
+QString cannotOpenFolderText(const QString &folder)
+{
+    return QStringLiteral("The folder could not be opened:\r\n") + folder;
+}
+
 }  // namespace common

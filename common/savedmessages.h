@@ -25,4 +25,9 @@ QString savedMessagesFolder(const platform::Environment &env);
 // instance because a file stands in its place.
 QString makeSavedMessagesFolder(const platform::Environment &env);
 
+// What a box says when the desktop has no program to open a saved file or the folder with: the
+// file (or folder) is there, so its name is given rather than a failure to create it.
+QString cannotOpenFileText(const QString &path);
+QString cannotOpenFolderText(const QString &folder);
+
 }  // namespace common

@@ -132,6 +132,9 @@ public:
     // ---- operations: settings and users files
     void loadusers_Click();
     void saveallsettings_Click();
+    // Writes settings.txt with the display name, the ports and the window position as they are
+    // now and every other preference as last saved (the name and port changes save at once).
+    void saveNameAndPorts();
     void saveusers_Click();
     void KillProcess(const QString &name);
     void autostartUpkeep();
@@ -184,6 +187,7 @@ public:
     // ==== send and reply paths (frmmain_send.cpp, frmmain_reply.cpp) ====
     void connectSendControls();          // wires the compose box, quick buttons and lists
     QObject *sendControlsFilter = nullptr;   // gone before the window's children, which it watches
+    bool allusersPressed = false;   // a mouse button went down on the user list, no choice run yet
     // The compose text as it goes on the wire (line breaks CR LF); setting it runs messagetext_Change.
     QString composeText() const;
     void setComposeText(const QString &text);
@@ -228,6 +232,9 @@ public:
     bool startupEndedEarly = false;      // start-up stopped at "No route to host."
     void Form_Load();
     void WriteDefaultSettings();
+    // The first run's name prompt: the answer becomes the display name (upper case) and the own
+    // address is made; gives false for an empty answer (Cancel), which leaves the name empty.
+    bool askDisplayName();
     bool startedHidden() const;          // the whole command line is "/m", any case
     void spotx_Click();
     void quitSteps();                    // the quit itself: every step runs, whatever fails before it
@@ -262,6 +269,7 @@ public:
     void showFromTray();                 // normal state, shown, minimized = "no"
     bool trayShown() const;              // the tray icon stands in a notification area
     void toTray();                       // minimised; hidden only while the tray icon is shown
+    void keepReachable();                // in the tray without a tray: shown minimised instead
     // Web addresses, kept in the per-user application settings (empty by default).
     static constexpr const char *OnlineHelpAddressKey = "OnlineHelpAddress";
     static constexpr const char *HomePageAddressKey = "HomePageAddress";
@@ -299,7 +307,9 @@ private:
     void buildLayout();
     void changePort(bool listening);
     bool rebindReporting();
-    void saveReporting();               // saveallsettings_Click; a failure is shown in a box
+    void saveReporting();               // saveNameAndPorts; a failure is shown in a box
+    QStringList settingsLines() const;  // settings.txt as the writer makes it from the store
+    void writeSettings(const QStringList &lines);
     void consume();
     void finish();
     void showUserName(const QString &name);   // adds a name to allusers as the directory shows names

@@ -280,6 +280,14 @@ void FrmMain::toTray()
         show();
 }
 
+void FrmMain::keepReachable()
+{
+    // Hidden in the tray when the tray went away: nothing could bring the window back but its
+    // place on the task bar, minimised.
+    if (minimized == QLatin1String("yes") && !trayShown() && isHidden())
+        toTray();
+}
+
 void FrmMain::showFromTray()
 {
     setWindowState(windowState() & ~Qt::WindowMinimized);

@@ -58,6 +58,8 @@ void FrmMain::Timer1_Timer()
     if (minimized == QLatin1String("yes")) {
         if (trayShown())
             hide();
+        else if (isHidden())
+            keepReachable();
         else if (!(windowState() & Qt::WindowMinimized))
             minimized = QStringLiteral("no");
     }

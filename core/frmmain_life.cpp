@@ -97,7 +97,8 @@ void FrmMain::Form_Load()
             throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot create ") + logs);
     });
 
-    if (!QFile::exists(client.path(QStringLiteral("settings.txt"))))
+    const bool firstRun = !QFile::exists(client.path(QStringLiteral("settings.txt")));
+    if (firstRun)
         early([&] { WriteDefaultSettings(); });
 
     splash.setProgress(50);
@@ -118,7 +119,20 @@ void FrmMain::Form_Load()
     });
 
     splash.setProgress(55);
-    early([&] { loadusers_Click(); });
+    bool settingsRead = false;
+    early([&] {
+        loadusers_Click();
+        settingsRead = true;
+    });
+    // A settings file without a display name (one installed from a desktop that had none) asks
+    // for it as the first run does; the name is saved at once, as a name change is.
+    if (settingsRead && !firstRun && friendlyname->text().isEmpty())
+        early([&] {
+            if (askDisplayName()) {
+                client.settings->friendlyname->setText(friendlyname->text());
+                saveNameAndPorts();
+            }
+        });
     // A settings file that could not be read leaves the ports unset: the defaults apply.
     if (ListenPort < 1 || SendPort < 1 || ListenPort == SendPort) {
         ListenPort = 4111;
@@ -244,17 +258,9 @@ void FrmMain::Form_Load()
 void FrmMain::WriteDefaultSettings()
 {
     LoadingForm &splash = *client.loading;
-    const platform::Environment &env = client.p.env;
     splash.setProgress(30);
 
-    boxopen = 1;
-    const QString answer = client.inputBox(QStringLiteral("Please enter your name:\r\n"),
-                                           QStringLiteral("Tavix Instant Messaging Setup"), env.userName());
-    closeModalGuard();
-    friendlyname->setText(platform::cp1252::toUpper(answer));
-    if (myname.isEmpty())
-        myname = platform::cp1252::toUpper(env.computerName() + QStringLiteral("\\") + env.userName());
-    user = platform::cp1252::toUpper(QStringLiteral("[") + myname + QStringLiteral("]"));
+    askDisplayName();
 
     splash.setProgress(40);
     setTop((screenHeightTwips() - FormHeight) / 2);
@@ -294,6 +300,20 @@ void FrmMain::WriteDefaultSettings()
     QString error;
     if (!platform::textfile::writeLines(client.path(QStringLiteral("settings.txt")), lines, &error))
         throw ClientError(errnum::PathFileAccess, error);
+}
+
+bool FrmMain::askDisplayName()
+{
+    const platform::Environment &env = client.p.env;
+    boxopen = 1;
+    const QString answer = client.inputBox(QStringLiteral("Please enter your name:\r\n"),
+                                           QStringLiteral("Tavix Instant Messaging Setup"), env.userName());
+    closeModalGuard();
+    friendlyname->setText(platform::cp1252::toUpper(answer));
+    if (myname.isEmpty())
+        myname = platform::cp1252::toUpper(env.computerName() + QStringLiteral("\\") + env.userName());
+    user = platform::cp1252::toUpper(QStringLiteral("[") + myname + QStringLiteral("]"));
+    return !answer.isEmpty();
 }
 
 void FrmMain::loadHistory()

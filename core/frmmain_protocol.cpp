@@ -127,7 +127,7 @@ void FrmMain::changePort(bool listening)
 void FrmMain::saveReporting()
 {
     // Asked only inside the modal preferences window, whose guard stays set after the box.
-    if (const auto failure = tryStep([&] { saveallsettings_Click(); })) {
+    if (const auto failure = tryStep([&] { saveNameAndPorts(); })) {
         boxopen = 1;
         client.msgBox(QStringLiteral("Error :") + failure->text + QStringLiteral("\r\nError #") +
                       QString::number(failure->number));

@@ -45,6 +45,11 @@ public:
                 m.messagetext_GotFocus();
             return false;
         }
+        if (watched == m.allusers->viewport()) {
+            if (event->type() == QEvent::MouseButtonPress)
+                m.allusersPressed = true;
+            return false;
+        }
         if (event->type() == QEvent::Enter || event->type() == QEvent::ToolTip) {
             for (int i = 1; i <= 12; ++i)
                 if (watched == m.qb[i])
@@ -82,12 +87,19 @@ void FrmMain::connectSendControls()
     auto *filter = new SendControlsFilter(*this, this);
     sendControlsFilter = filter;
     messagetext->installEventFilter(filter);
+    allusers->viewport()->installEventFilter(filter);
     for (int i = 1; i <= 12; ++i) {
         qb[i]->installEventFilter(filter);
         connect(qb[i], &QPushButton::clicked, this, [this, i] { qb_Click(i); });
     }
     connect(messagetext, &QPlainTextEdit::textChanged, this, &FrmMain::messagetext_Change);
     connect(allusers, &QListWidget::itemSelectionChanged, this, &FrmMain::allusers_Click);
+    // A click on a row is a choice also when it leaves the selection as it was (the row was
+    // selected already); one that changed the selection has run the choice already.
+    connect(allusers, &QListWidget::itemClicked, this, [this] {
+        if (allusersPressed)
+            allusers_Click();
+    });
     connect(Checkallusers, &controls::CheckBox::valueChanged, this, &FrmMain::Checkallusers_Click);
     controls::onChoose(List1, [this] { List1_Click(); });
     connect(sendbtn, &QPushButton::clicked, this, &FrmMain::sendbtn_Click);
@@ -111,6 +123,7 @@ void FrmMain::setComposeText(const QString &text)
 
 void FrmMain::allusers_Click()
 {
+    allusersPressed = false;   // a press that changed the selection has run it
     multiusers.clear();
     for (int i = 0; i < allusers->count(); ++i)
         if (allusers->item(i)->isSelected())

@@ -2,6 +2,7 @@
 // two writers, the autostart entry and the watchdog's end after every settings save.
 #include "core/frmmain.h"
 
+#include "common/settingsfile.h"
 #include "common/settingskey.h"
 #include "common/text.h"
 #include "common/version.h"
@@ -257,9 +258,9 @@ void FrmMain::loadusers_Click()
     }
 }
 
-void FrmMain::saveallsettings_Click()
+QStringList FrmMain::settingsLines() const
 {
-    SettingsForm &s = *client.settings;
+    const SettingsForm &s = *client.settings;
     auto line = [](const char *key, const QString &value) {
         return common::settingsKeyLine(QString::fromLatin1(key), value);
     };
@@ -280,14 +281,24 @@ void FrmMain::saveallsettings_Click()
         << line("STARTCLEARUSERCACHE", box(s.startclearusers)) << line("RESETPORTS", box(s.resetports))
         << line("ENTERSEND", box(s.entersend)) << line("HIDEENTERSENDTIP", box(s.hidetip))
         << line("WAVEFILE", s.wavefile);
-    wavefile = s.wavefile;
-    entersend = s.entersend->value();
     out << line("WINPOSX", QString::number(Left())) << line("WINPOSY", QString::number(Top()))
         << line("AUTOCHECKUSERS", box(s.autocheckusers)) << QStringLiteral("End");
+    return out;
+}
 
+void FrmMain::writeSettings(const QStringList &lines)
+{
     QString error;
-    if (!platform::textfile::writeLines(client.path(QStringLiteral("settings.txt")), out, &error))
+    if (!platform::textfile::writeLines(client.path(QStringLiteral("settings.txt")), lines, &error))
         throw ClientError(errnum::PathFileAccess, error);
+}
+
+void FrmMain::saveallsettings_Click()
+{
+    SettingsForm &s = *client.settings;
+    writeSettings(settingsLines());
+    wavefile = s.wavefile;
+    entersend = s.entersend->value();
 
     if (s.autocheckusers->value() == 1) {
         autocheckusers = 1;
@@ -300,6 +311,32 @@ void FrmMain::saveallsettings_Click()
     client.menuform->closeall[2]->setEnabled(allow);
 
     autostartUpkeep();
+    KillProcess(QStringLiteral("tavixwatchdog.exe"));
+}
+
+void FrmMain::saveNameAndPorts()
+{
+    // The preferences keep their saved values: edits not yet saved in the preferences window must
+    // still go with its Cancel. The window position is the main window's own, like the name.
+    const QString path = client.path(QStringLiteral("settings.txt"));
+    std::optional<QStringList> saved;
+    if (QFile::exists(path)) {
+        saved = platform::textfile::readLines(path);
+        if (!saved)
+            throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + path);
+    }
+    const common::SettingsFile file = common::SettingsFile::fromLines(saved.value_or(QStringList()));
+    QStringList out = settingsLines();
+    for (QString &line : out) {
+        const int key = keyOf(line);
+        if (key < 0 || key == MyName || key == ListeningPort || key == SendingPort || key == WinPosX ||
+            key == WinPosY)
+            continue;
+        const QString name = QString::fromLatin1(KeyNames[key]);
+        if (const std::optional<QString> value = file.value(name))
+            line = common::settingsKeyLine(name, *value);
+    }
+    writeSettings(out);
     KillProcess(QStringLiteral("tavixwatchdog.exe"));
 }
 

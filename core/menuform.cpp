@@ -139,6 +139,10 @@ void MenuForm::Form_Load()
                 [this](int code) { Msghook_Message(TrayCallbackMessage, TrayIconID, code); });
         connect(tray.get(), &platform::TrayIcon::taskbarCreated, this,
                 [this] { Msghook_Message(taskbarCreated, 0, 0); });
+        connect(tray.get(), &platform::TrayIcon::taskbarLost, this, [this] {
+            if (!ended)
+                client.frmMain->keepReachable();
+        });
     }
 
     ShellTrayAdd();
@@ -329,8 +333,10 @@ void MenuForm::menutools_Click(int index)
         break;
     case 9: {   // Open saved msgs folder
         const QString folder = common::makeSavedMessagesFolder(client.p.env);
-        if (folder.isEmpty() || !client.p.shell->openFolder(folder))
+        if (folder.isEmpty())
             client.msgBox(QStringLiteral("Cannot find folder"));
+        else if (!client.p.shell->openFolder(folder))
+            client.msgBox(common::cannotOpenFolderText(folder));
         break;
     }
     case 11:   // Help: the help file beside the program

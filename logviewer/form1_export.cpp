@@ -51,16 +51,19 @@ void Form1::GlyphButton2_Click()
     const QString folder = common::makeSavedMessagesFolder(viewer.p.env);
     const QString path = exportPath(folder);
     // An older export of the same log is replaced.
-    if (folder.isEmpty() || !platform::textfile::writeAll(path, exportText(path))
-        || !viewer.p.shell->openFile(path))
+    if (folder.isEmpty() || !platform::textfile::writeAll(path, exportText(path)))
         viewer.msgBox(QStringLiteral("Cannot create file"));
+    else if (!viewer.p.shell->openFile(path))
+        viewer.msgBox(common::cannotOpenFileText(path));
 }
 
 void Form1::GlyphButton3_Click()
 {
     const QString folder = common::makeSavedMessagesFolder(viewer.p.env);
-    if (folder.isEmpty() || !viewer.p.shell->openFolder(folder))
+    if (folder.isEmpty())
         viewer.msgBox(QStringLiteral("Cannot find folder"));
+    else if (!viewer.p.shell->openFolder(folder))
+        viewer.msgBox(common::cannotOpenFolderText(folder));
 }
 
 }  // namespace logviewer

@@ -31,7 +31,8 @@ void SystemTrayIcon::pollTray()
         available_ = now;
     }
     const bool appeared = now && !available_;
-    if (!now && available_) {
+    const bool lost = !now && available_;
+    if (lost) {
         // The area went away with our icon. Hiding resets QSystemTrayIcon, so that the next show
         // really docks the icon again rather than being ignored as "already visible".
         tray_->hide();
@@ -41,6 +42,8 @@ void SystemTrayIcon::pollTray()
         tray_->show();
     if (appeared)
         emit taskbarCreated();
+    if (lost && wanted_)
+        emit taskbarLost();
 }
 
 bool SystemTrayIcon::add(const QIcon &icon, const QString &tip)

@@ -34,6 +34,7 @@ public:
 signals:
     void mouse(int code);          // a traymsg code; a double click comes after a LeftDown
     void taskbarCreated();         // the notification area came (back): the icon must be added again
+    void taskbarLost();            // the notification area went away, and the icon with it
 };
 
 // QSystemTrayIcon. Without a notification area the icon is kept as state; the area is watched

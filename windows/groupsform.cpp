@@ -153,6 +153,20 @@ void GroupsForm::showMembers(int slot)
 {
     for (int k = 0; k < 10; ++k)
         group[k].view->setVisible(k == slot);
+    updateMoveButtons();
+}
+
+int GroupsForm::shownSlot() const
+{
+    const int slot = curSlot();
+    return usedgroups.value(slot) == QLatin1String("1") && !group[slot].view->isHidden() ? slot : -1;
+}
+
+void GroupsForm::updateMoveButtons()
+{
+    const bool shown = shownSlot() >= 0;
+    Command4->setEnabled(shown);
+    Command1->setEnabled(shown);
 }
 
 void GroupsForm::reportFileError(const QString &text)
@@ -296,6 +310,7 @@ void GroupsForm::Command2_Click()
     const QSignalBlocker blocker(List1);   // the new group is not selected
     controls::addSorted(List1, groupEntry(answer, slot));
     usedgroups[slot] = QStringLiteral("1");
+    updateMoveButtons();
 }
 
 void GroupsForm::Command5_Click()
@@ -329,6 +344,9 @@ void GroupsForm::Command3_Click()
     const int slot = curSlot();
     group[slot].clear();
     usedgroups[slot] = QStringLiteral("0");
+    // The deleted group's members are no longer shown, and none can be added to it: until a
+    // group is chosen, "<" and ">" have no group to act on.
+    showMembers(-1);
     if (List1->count() == 0) {
         users->clear();
         const QListWidget *all = client.frmMain->allusers;
@@ -362,15 +380,19 @@ void GroupsForm::List1_Click()
 void GroupsForm::Command4_Click()
 {
     const int row = selectedRow(users);
-    if (row < 0)
+    const int slot = shownSlot();
+    if (row < 0 || slot < 0)
         return;
-    group[curSlot()].add(users->item(row)->text());
+    group[slot].add(users->item(row)->text());
     delete users->takeItem(row);
 }
 
 void GroupsForm::Command1_Click()
 {
-    GroupMembers &members = group[curSlot()];
+    const int slot = shownSlot();
+    if (slot < 0)
+        return;
+    GroupMembers &members = group[slot];
     const int row = selectedRow(members.view);
     if (row < 0)
         return;
@@ -388,6 +410,7 @@ void GroupsForm::Form_Activate()
         place(group[k].view, 2910, 270, 1425, 2370);
         group[k].view->hide();
     }
+    updateMoveButtons();
     if (List1->count() == 0)
         return;
     const QSignalBlocker blocker(List1);

@@ -90,6 +90,10 @@ protected:
 private:
     static int selectedRow(const QListWidget *list);   // -1 when nothing is selected
     int curSlot() const;
-    void showMembers(int slot);
+    void showMembers(int slot);   // -1: no member list
+    // The slot of the group whose members are shown, to which "<" and ">" move users; -1 when
+    // no group is shown (its deletion left none chosen).
+    int shownSlot() const;
+    void updateMoveButtons();
     void reportFileError(const QString &text);
 };

@@ -131,6 +131,15 @@ HistoryForm::HistoryForm(Client &c) : QWidget(nullptr), client(c)
     message->setReadOnly(true);
     message->setAcceptRichText(false);
 
+    ontopBox = new controls::CheckBox(QStringLiteral("On top"));
+    minmainBox = new controls::CheckBox(QStringLiteral("Minimize w/ Main"));
+    anchorBox = new controls::CheckBox(QStringLiteral("Anchor to Main"));
+    auto *options = new QHBoxLayout;
+    options->setSpacing(12);
+    for (controls::CheckBox *b : {ontopBox, minmainBox, anchorBox})
+        options->addWidget(b);
+    options->addStretch(1);
+
     auto *bar = new QHBoxLayout;
     bar->addWidget(optionsbtn);
     bar->addWidget(showmain);
@@ -144,6 +153,7 @@ HistoryForm::HistoryForm(Client &c) : QWidget(nullptr), client(c)
     box->addLayout(bar);
     box->addWidget(ListView1, 3);
     box->addWidget(message, 2);
+    box->addLayout(options);
     resize(FrmMain::twipsToPx(FrmMain::FormWidth), FrmMain::twipsToPx(4200));
 
     mnu1 = new QMenu(QStringLiteral("Options"), this);
@@ -166,6 +176,12 @@ HistoryForm::HistoryForm(Client &c) : QWidget(nullptr), client(c)
     }
     mnuoptions[1]->setChecked(minmain == 1);
     mnuoptions[2]->setChecked(anchor == 1);
+    showOption(ontopBox, ontop);
+    showOption(minmainBox, minmain);
+    showOption(anchorBox, anchor);
+    connect(ontopBox, &controls::CheckBox::valueChanged, this, &HistoryForm::setOntop);
+    connect(minmainBox, &controls::CheckBox::valueChanged, this, &HistoryForm::setMinmain);
+    connect(anchorBox, &controls::CheckBox::valueChanged, this, &HistoryForm::setAnchor);
 
     connect(optionsbtn, &QPushButton::clicked, this, &HistoryForm::optionsbtn_Click);
     connect(showmain, &QPushButton::clicked, this, &HistoryForm::showmain_Click);
@@ -200,9 +216,17 @@ void HistoryForm::setMessageFontSize(int points)
 
 // ---- options
 
+void HistoryForm::showOption(controls::CheckBox *box, int value)
+{
+    // The setter that shows the value runs the option's action itself.
+    const QSignalBlocker blocker(box);
+    box->setValue(value == 0 ? 0 : 1);
+}
+
 void HistoryForm::setOntop(int value)
 {
     mnuoptions[0]->setChecked(value == 1);
+    showOption(ontopBox, value);
     if (value == ontop)
         return;
     ontop = value;
@@ -212,12 +236,14 @@ void HistoryForm::setOntop(int value)
 void HistoryForm::setMinmain(int value)
 {
     mnuoptions[1]->setChecked(value == 1);
+    showOption(minmainBox, value);
     minmain = value;
 }
 
 void HistoryForm::setAnchor(int value)
 {
     mnuoptions[2]->setChecked(value == 1);
+    showOption(anchorBox, value);
     if (value == anchor)
         return;
     anchor = value;

@@ -2,6 +2,8 @@
 // The history window: the last 100 messages sent, received, answered and answered automatically,
 // one row each, with the current row's thread shown coloured, recall, docking under the main
 // window and the history file hist.dat beside the program.
+#include "core/controls.h"
+
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -47,8 +49,10 @@ public:
 
     int CurrentItem = 0;         // 1-based index of the row shown, 0 for none
     // Options, 0/1, stored in hist.dat. Read freely; set them through the setters, which keep the
-    // menu's check marks and run the window-order and docking actions on a change.
+    // check boxes and the menu's check marks in step and run the window-order and docking actions
+    // on a change. The check boxes "On top", "Minimize w/ Main" and "Anchor to Main" set them too.
     int ontop = 0, minmain = 1, anchor = 1;
+    controls::CheckBox *ontopBox, *minmainBox, *anchorBox;
     int wasopen = 0;             // 1 while the window counts as open
     void setOntop(int value);
     void setMinmain(int value);
@@ -89,6 +93,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Ticks an option's box for any value but 0 without running the box's handling.
+    static void showOption(controls::CheckBox *box, int value);
     QTreeWidgetItem *makeItem(const QStringList &columns);
     void trim();
     void showCurrent();

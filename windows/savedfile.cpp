@@ -56,18 +56,26 @@ QString saveAndOpen(Client &client, const QString &base, const std::function<QSt
     QString path;
     if (!folder.isEmpty())
         path = writeNew(folder, base, content);
-    if (!path.isEmpty() && client.p.shell->openFile(path))
-        return path;
-    cannotCreateFile(client);
-    return {};
+    if (path.isEmpty()) {
+        cannotCreateFile(client);
+        return {};
+    }
+    if (!client.p.shell->openFile(path))
+        guardedBox(client, common::cannotOpenFileText(path));
+    return path;
+}
+
+void guardedBox(Client &client, const QString &text)
+{
+    FrmMain &m = *client.frmMain;
+    m.boxopen = 1;
+    client.msgBox(text);
+    m.closeModalGuard();
 }
 
 void cannotCreateFile(Client &client)
 {
-    FrmMain &m = *client.frmMain;
-    m.boxopen = 1;
-    client.msgBox(QStringLiteral("Cannot create file"));
-    m.closeModalGuard();
+    guardedBox(client, QStringLiteral("Cannot create file"));
 }
 
 }  // namespace savedfile

@@ -23,12 +23,15 @@ QString writeNew(const QString &folder, const QString &base, const std::function
                  QString *error = nullptr);
 
 // Writes a new saved file in the saved-messages folder (created when missing) and opens it in the
-// user's text editor. On any failure the box "Cannot create file" is shown under the modal guard,
-// and the dispatcher goes on afterwards when datagrams wait. Gives the path, or empty on failure.
+// user's text editor. When it cannot be written the box "Cannot create file" is shown, when it
+// cannot be opened a box names the saved file; both under the modal guard, and the dispatcher
+// goes on afterwards when datagrams wait. Gives the path written, or empty when none was.
 QString saveAndOpen(Client &client, const QString &base, const std::function<QString(const QString &)> &content);
 
-// The box "Cannot create file" under the modal guard; afterwards the dispatcher goes on when
-// datagrams wait.
+// A box under the modal guard; afterwards the dispatcher goes on when datagrams wait.
+void guardedBox(Client &client, const QString &text);
+
+// The box "Cannot create file" under the modal guard.
 void cannotCreateFile(Client &client);
 
 }  // namespace savedfile

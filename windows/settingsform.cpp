@@ -256,6 +256,7 @@ QWidget *SettingsForm::buildGeneral()
 
     msgfontsize = new QComboBox;
     msgfontsize->setEditable(true);
+    msgfontsize->setInsertPolicy(QComboBox::NoInsert);   // the sizes are a fixed list
     msgfontsize->setMinimumWidth(60);
     {
         auto *h = new QHBoxLayout;

@@ -105,12 +105,17 @@ void SettingsForm::GlyphButton8_Click()
 {
     if (!fwdtofrm)
         fwdtofrm = std::make_unique<FwdToFrm>(client, this);
+    // Edits made before the picker opened (a forward target saved in it earlier among them) stay
+    // marked: whatever the picker's answer, the next Save applies them.
+    const bool pending = acchanged == 1 || fwdchange == 1;
     fwdtofrm->fill();
     fwdtofrm->exec();
     fwdtofrm.reset();
     // The picker was one of the client's own windows over this one: closing it activates this one.
     if (isVisible())
         Form_Activate();
+    if (pending)
+        acchanged = 1;
 }
 
 void SettingsForm::autoclean_Click()

@@ -399,6 +399,40 @@ private slots:
         QCOMPARE(sentTexts(lan.segment), QStringList{"[PC1\\ALICE][PC2\\BOB]ALICE> Are you busy?"});
     }
 
+    // A click on a user puts the focus into the compose box, also on the user already chosen
+    // (after a send), so that the function keys and the send key work at once.
+    void clickOnUserFocusesComposeBox_data()
+    {
+        QTest::addColumn<bool>("alreadyChosen");
+        QTest::newRow("a new choice") << false;
+        QTest::newRow("the user already chosen") << true;
+    }
+    void clickOnUserFocusesComposeBox()
+    {
+        QFETCH(bool, alreadyChosen);
+        Lan lan;
+        FrmMain &m = lan.m();
+        SettingsForm &s = *lan.a->client->settings;
+        s.qsendtext[1] = QStringLiteral("You have a call on line 1");
+        m.qb[1]->setEnabled(true);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowActive(&m));
+        if (alreadyChosen)
+            lan.select({"Bob"});
+        m.allusers->setFocus();
+        QVERIFY(m.allusers->hasFocus());
+
+        const int row = controls::findNoCase(m.allusers, QStringLiteral("Bob"));
+        const QPoint at = m.allusers->visualItemRect(m.allusers->item(row)).center();
+        QTest::mouseClick(m.allusers->viewport(), Qt::LeftButton, {}, at);
+
+        QVERIFY(m.messagetext->hasFocus());
+        QCOMPARE(m.multiusers, QStringList{"Bob"});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QCOMPARE(m.composeText(), QStringLiteral("You have a call on line 1"));
+        m.hide();
+    }
+
     void quickButtonTooltipAndText()
     {
         Lan lan;

@@ -23,6 +23,17 @@ class TestStartup : public QObject {
     Q_OBJECT
     platform::MemorySegment segment;
 
+    // The first run's question for the display name, asked once, the user name suggested.
+    static void verifyNamePrompt(const TestClient &t)
+    {
+        QCOMPARE(t.dialogs->shown.size(), 1);
+        const auto &box = t.dialogs->shown.first();
+        QVERIFY(box.input);
+        QCOMPARE(box.text, QStringLiteral("Please enter your name:\r\n"));
+        QCOMPARE(box.title, QStringLiteral("Tavix Instant Messaging Setup"));
+        QCOMPARE(box.defaultText, QStringLiteral("alice"));
+    }
+
 private slots:
     void init() { segment.sent.clear(); }
 
@@ -130,12 +141,7 @@ private slots:
         start(t);
         FrmMain &m = t.main();
 
-        QCOMPARE(t.dialogs->shown.size(), 1);
-        const auto &box = t.dialogs->shown.first();
-        QVERIFY(box.input);
-        QCOMPARE(box.text, QStringLiteral("Please enter your name:\r\n"));
-        QCOMPARE(box.title, QStringLiteral("Tavix Instant Messaging Setup"));
-        QCOMPARE(box.defaultText, QStringLiteral("alice"));
+        verifyNamePrompt(t);
         QCOMPARE(progress.mid(0, 4), QList<int>({10, 20, 30, 40}));
 
         const int left = (((m.screenWidthTwips() - 8205) / 2) / 15) * 15;
@@ -168,11 +174,48 @@ private slots:
         TestClient t(segment);
         t.dialogs->pushText(QString());
         start(t);
+        QCOMPARE(t.dialogs->shown.size(), 1);   // asked once, not again for the name left empty
         QCOMPARE(t.readLines(QStringLiteral("settings.txt")).value(1), common::settingsKeyLine(u"MY NAME", u""));
         QVERIFY(!t.client->menuform->ended);
         QCOMPARE(t.main().SckUDP1->state(), int(platform::sock::Open));
         QCOMPARE(sent(segment, "***").size(), 2);
         QVERIFY(t.main().Timer1.isActive());
+    }
+
+    // A settings file with an empty display name (installed from a desktop that had none) asks
+    // for the name as the first run does, and saves it; the other settings stay as they were.
+    void emptyNameIsAskedFor_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a name given") << "carl" << "CARL";
+        QTest::newRow("the prompt cancelled") << "" << "";
+    }
+    void emptyNameIsAskedFor()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, name);
+        TestClient t(segment);
+        const QStringList file = settingsFile(QString(), {{QStringLiteral("AUTORESPONSEMSG1"), QStringLiteral("kept")}});
+        t.writeLines(QStringLiteral("settings.txt"), file);
+        t.dialogs->pushText(answer);
+        start(t);
+        FrmMain &m = t.main();
+
+        verifyNamePrompt(t);
+        QCOMPARE(m.boxopen, 0);
+        QCOMPARE(m.friendlyname->text(), name);
+        QCOMPARE(t.client->settings->friendlyname->text(), name);
+        QCOMPARE(sent(segment, "***").first(), QStringLiteral("***[PC1\\ALICE]=") + name);
+        const QStringList written = t.readLines(QStringLiteral("settings.txt"));
+        if (name.isEmpty()) {
+            QCOMPARE(written, file);
+        } else {
+            QVERIFY(written.contains(common::settingsKeyLine(u"MY NAME", name)));
+            QVERIFY(written.contains(common::settingsKeyLine(u"AUTORESPONSEMSG1", u"kept")));
+        }
+        QVERIFY(!t.client->menuform->ended);
+        QVERIFY(m.Timer1.isActive());
     }
 
     void leftoverRunningLogIsCarriedOver()

@@ -374,14 +374,15 @@ private slots:
         QCOMPARE(t->shell->calls, QStringList({"folder:" + folder}));
         QVERIFY(t->dialogs->shown.isEmpty());
 
-        // The file manager cannot be started: reported without the guard, with the program title.
+        // The file manager cannot be started: the box names the folder, which exists; without
+        // the guard, with the program title.
         t->shell->result = false;
         int guard = -1;
         platform::ScriptedDialogs::Reply r;
         r.onOpen = [&] { guard = t->main().boxopen; };
         t->dialogs->push(r);
         menu.menutools[9]->trigger();
-        QCOMPARE(t->dialogs->texts(), QStringList({"Cannot find folder"}));
+        QCOMPARE(t->dialogs->texts(), QStringList({"The folder could not be opened:\r\n" + folder}));
         QCOMPARE(t->dialogs->shown.first().title, QStringLiteral("Tavix Instant Messaging"));
         QCOMPARE(guard, 0);
     }
@@ -449,6 +450,38 @@ private slots:
         QVERIFY(m.isVisible());
         QVERIFY(!(m.windowState() & Qt::WindowMinimized));
         m.spotmin_Click();
+        QVERIFY(!m.isVisible());
+    }
+
+    // Hidden in the tray when the tray goes away: the window comes back minimised on the task
+    // bar, at once when the tray reports it, else at the next housekeeping tick; once a tray
+    // is back, the tick hides it there again.
+    void trayGoingAwayShowsTheHiddenWindowMinimised_data()
+    {
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("the tray reports it") << true;
+        QTest::newRow("the housekeeping tick") << false;
+    }
+    void trayGoingAwayShowsTheHiddenWindowMinimised()
+    {
+        QFETCH(bool, reported);
+        auto t = started();
+        FrmMain &m = t->main();
+        m.spotmin_Click();
+        QVERIFY(!m.isVisible());
+
+        tray(*t).host = false;
+        if (reported)
+            emit tray(*t).taskbarLost();
+        else
+            m.Timer1_Timer();
+        QVERIFY(m.isVisible());
+        QVERIFY(m.windowState() & Qt::WindowMinimized);
+        QCOMPARE(m.minimized, QStringLiteral("yes"));
+
+        tray(*t).host = true;
+        emit tray(*t).taskbarCreated();
+        m.Timer1_Timer();
         QVERIFY(!m.isVisible());
     }
 

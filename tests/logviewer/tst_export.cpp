@@ -141,13 +141,14 @@ void TstExport::failures()
     QCOMPARE(blocked.dialogs->shown.first().title, "tavixlogviewer");
     QVERIFY(blocked.shell->calls.isEmpty());
 
-    // The editor cannot be started: reported, and the written file stays.
+    // The editor cannot be started: the written file stays, and the box names it.
     TestViewer noEditor("three");
     noEditor.shell->result = false;
     noEditor.start();
     noEditor.form().GlyphButton2->click();
-    QCOMPARE(noEditor.dialogs->texts(), QStringList({"Cannot create file"}));
-    QVERIFY(QFileInfo::exists(noEditor.profile() + "/My Documents/tavixmessages/tavixlog-john smith, jr-logtemp.txt"));
+    const QString written = noEditor.profile() + "/My Documents/tavixmessages/tavixlog-john smith, jr-logtemp.txt";
+    QCOMPARE(noEditor.dialogs->texts(), QStringList({"The file was saved but could not be opened:\r\n" + written}));
+    QVERIFY(QFileInfo::exists(written));
 }
 
 void TstExport::openFolder()
@@ -160,9 +161,10 @@ void TstExport::openFolder()
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(t.shell->calls, QStringList({"folder:" + folder}));
 
+    // The folder is there, but nothing opens it: the box names the folder.
     t.shell->result = false;
     t.form().GlyphButton3->click();
-    QCOMPARE(t.dialogs->texts(), QStringList({"Cannot find folder"}));
+    QCOMPARE(t.dialogs->texts(), QStringList({"The folder could not be opened:\r\n" + folder}));
 }
 
 QTEST_MAIN(TstExport)

@@ -135,6 +135,7 @@ private slots:
         ScriptedAreaTray tray;
         tray.area = true;
         QSignalSpy created(&tray, &platform::TrayIcon::taskbarCreated);
+        QSignalSpy lost(&tray, &platform::TrayIcon::taskbarLost);
         QVERIFY(tray.add(solidIcon(Qt::red), "Tavix Instant Messaging"));
         QVERIFY(tray.isShown());
         tray.pollTray();
@@ -144,6 +145,9 @@ private slots:
         tray.pollTray();
         QVERIFY(!tray.isShown());
         QCOMPARE(created.size(), 0);
+        QCOMPARE(lost.size(), 1);        // the icon went with it
+        tray.pollTray();
+        QCOMPARE(lost.size(), 1);
         QVERIFY(!tray.setIcon(solidIcon(Qt::blue)));
 
         tray.area = true;                // ... and comes back
@@ -158,6 +162,7 @@ private slots:
         QVERIFY(!tray.remove());         // nothing left to remove
         tray.area = false;
         tray.pollTray();
+        QCOMPARE(lost.size(), 1);        // no icon was there to lose
         tray.area = true;
         tray.pollTray();
         QCOMPARE(created.size(), 2);

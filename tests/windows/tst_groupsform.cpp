@@ -275,6 +275,47 @@ private slots:
         }
     }
 
+    // A deletion that leaves no group chosen shows no member list, and "<" adds nobody to the
+    // deleted group (whose members Save would drop) until a group is chosen.
+    void noGroupChosenTakesNoMembers_data()
+    {
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<int>("groupsLeft");
+        QTest::newRow("the first of two deleted") << (nameLines({{0, "A"}, {1, "B"}}) << "[Group02member]=[PC2\\BOB]")
+                                                  << 1;
+        QTest::newRow("the only group deleted") << nameLines({{0, "A"}}) << 0;
+    }
+    void noGroupChosenTakesNoMembers()
+    {
+        QFETCH(QStringList, file);
+        QFETCH(int, groupsLeft);
+        auto t = client(file);
+        GroupsForm &g = *t->client->groups;
+        g.show();
+        QVERIFY(g.Command4->isEnabled());
+        g.List1->setCurrentRow(0);
+        g.Command3_Click();
+        QCOMPARE(g.List1->selectedItems().size(), 0);
+        for (int k = 0; k < 10; ++k)
+            QVERIFY(!g.group[k].view->isVisible());
+        QVERIFY(!g.Command4->isEnabled());
+        QVERIFY(!g.Command1->isEnabled());
+
+        const QStringList available = texts(g.users);
+        g.users->setCurrentRow(0);
+        g.Command4_Click();
+        QCOMPARE(texts(g.users), available);
+        QVERIFY(g.group[0].isEmpty());
+
+        // Choosing a group makes its members editable again.
+        if (groupsLeft > 0) {
+            g.List1->setCurrentRow(0);
+            QVERIFY(g.Command4->isEnabled() && g.Command1->isEnabled());
+            QVERIFY(g.group[1].view->isVisible());
+        }
+        g.hide();
+    }
+
     void deletingTheLastGroupListsAllUsersAndEmptiesTheGroupsTab()
     {
         auto t = client(nameLines({{6, "ONLY"}}) << "[Group07member]=[PC2\\BOB]");

@@ -8,6 +8,7 @@
 #include "windows/popupform.h"
 #include "windows/settingsform.h"
 
+#include <QCheckBox>
 #include <QTextCursor>
 #include <QtTest>
 
@@ -68,6 +69,15 @@ QStringList texts(const QListWidget *list, bool selectedOnly)
         if (!selectedOnly || list->item(i)->isSelected())
             out << list->item(i)->text();
     return out;
+}
+
+// A started client (the housekeeping timer stopped) whose history window docks: 6000 x 3000 twips.
+void startDocking(TestClient &t)
+{
+    t.writeLines(QStringLiteral("settings.txt"), life::settingsFile());
+    life::start(t);
+    t.main().Timer1.stop();
+    t.client->historyfrm->resize(400, 200);
 }
 
 }  // namespace
@@ -330,12 +340,9 @@ private slots:
     void optionsMenuMirrorsTheOptionsAndDocks()
     {
         TestClient t(segment);
-        t.writeLines(QStringLiteral("settings.txt"), life::settingsFile());
-        life::start(t);
-        t.main().Timer1.stop();
+        startDocking(t);
         FrmMain &m = t.main();
         HistoryForm &h = *t.client->historyfrm;
-        h.resize(400, 200);
         h.setAnchor(0);
         h.setMinmain(0);
         QVERIFY(!h.mnuoptions[1]->isChecked());
@@ -367,6 +374,67 @@ private slots:
         QVERIFY(h.mnuoptions[0]->isChecked());
         QVERIFY(!h.mnuoptions[1]->isChecked());
         QVERIFY(!h.mnuoptions[2]->isChecked());
+    }
+
+    // The check boxes "On top", "Minimize w/ Main" and "Anchor to Main" set their option with
+    // its action (window order, docking), in step with the Options menu's marks and hist.dat.
+    void optionBoxes_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("index");   // the option's item of the Options menu
+        QTest::newRow("On top") << "On top" << 0;
+        QTest::newRow("Minimize w/ Main") << "Minimize w/ Main" << 1;
+        QTest::newRow("Anchor to Main") << "Anchor to Main" << 2;
+    }
+    void optionBoxes()
+    {
+        QFETCH(QString, caption);
+        QFETCH(int, index);
+        TestClient t(segment);
+        startDocking(t);
+        FrmMain &m = t.main();
+        HistoryForm &h = *t.client->historyfrm;
+        h.setOntop(0);
+        h.setMinmain(0);
+        h.setAnchor(0);
+        h.show();
+        h.move(10, 10);
+        auto value = [&] { return index == 0 ? h.ontop : index == 1 ? h.minmain : h.anchor; };
+        QCheckBox *box = nullptr;
+        for (QCheckBox *b : h.findChildren<QCheckBox *>())
+            if (b->text() == caption)
+                box = b;
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->isChecked());
+
+        box->click();
+        QCOMPARE(value(), 1);
+        QVERIFY(h.mnuoptions[index]->isChecked());
+        if (index == 0)
+            QVERIFY(h.windowFlags() & Qt::WindowStaysOnTopHint);
+        if (index == 2)   // docked: right edges aligned
+            QCOMPARE(h.frameGeometry().x() * 15,
+                     ((m.Left() + m.width() * 15 - h.frameGeometry().width() * 15) / 15) * 15);
+
+        h.mnuoptions[index]->trigger();   // as the menu does it
+        QCOMPARE(value(), 0);
+        QVERIFY(!box->isChecked());
+        if (index == 0)
+            QVERIFY(!(h.windowFlags() & Qt::WindowStaysOnTopHint));
+
+        box->click();
+        h.addRow(row("From", "BOB>", "kept"));
+        h.Savebtn_Click();
+        QStringList options{"0", "0", "0"};
+        options[index] = QStringLiteral("1");
+        QCOMPARE(t.readLines(QStringLiteral("hist.dat")).value(1), options.join(QLatin1Char(',')));
+
+        t.writeLines(QStringLiteral("hist.dat"), {" 0 ", "0,0,0", "--END--", ""});
+        h.loadbtn_Click();
+        QCOMPARE(value(), 0);
+        QVERIFY(!box->isChecked());
+        h.hide();
     }
 
     void clearAsksUnderTheGuardAndLeavesTheFile()

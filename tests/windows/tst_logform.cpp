@@ -165,14 +165,28 @@ private slots:
         QCOMPARE(o.t.dialogs->shown.size(), 0);
     }
 
-    // A failure after the clipboard step: "Cannot create file" under the modal guard; a datagram
-    // that arrives meanwhile is dispatched after OK.
+    // A failure after the clipboard step: "Cannot create file", or the saved file's name when it
+    // was written but could not be opened, under the modal guard; a datagram that arrives
+    // meanwhile is dispatched after OK.
+    void copyPrintFailure_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("text");   // %1: the saved file
+        QTest::newRow("folder cannot be made") << "folder" << "Cannot create file";
+        QTest::newRow("editor does not start")
+            << "editor" << "The file was saved but could not be opened:\r\n%1";
+    }
     void copyPrintFailure()
     {
+        QFETCH(QString, fault);
+        QFETCH(QString, text);
         One o;
         o.m.addLog(Stamp + "Msg to   BOB\t\r\nx\r\n---");
         o.log.Form_Activate();
-        QVERIFY(platform::textfile::writeAll(o.t.path("profile/My Documents"), "in the way"));
+        if (fault == QLatin1String("folder"))
+            QVERIFY(platform::textfile::writeAll(o.t.path("profile/My Documents"), "in the way"));
+        else
+            o.t.shell->result = false;
         bool guarded = false;
         platform::ScriptedDialogs::Reply r;
         r.onOpen = [&] {
@@ -185,7 +199,9 @@ private slots:
 
         o.log.Command1_Click();
 
-        QCOMPARE(o.t.dialogs->texts(), QStringList{"Cannot create file"});
+        const QString file = o.saved("tavixlog-260304130512.txt");
+        QCOMPARE(o.t.dialogs->texts(), QStringList{text.contains("%1") ? text.arg(file) : text});
+        QCOMPARE(QFile::exists(file), fault == QLatin1String("editor"));
         QCOMPARE(o.t.dialogs->shown.first().title, QStringLiteral("Tavix Instant Messaging"));
         QVERIFY(guarded);
         QCOMPARE(o.m.boxopen, 0);

@@ -545,17 +545,21 @@ private slots:
                  QStringList{"My Documents"});
     }
 
-    // Any failure shows "Cannot create file" under the modal guard: a datagram that arrives
-    // meanwhile waits and is shown after OK.
+    // A file that cannot be written shows "Cannot create file", one written but not opened names
+    // the file; both under the modal guard: a datagram that arrives meanwhile waits and is shown
+    // after OK.
     void saveFailureUnderTheGuard_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("folder cannot be made") << "folder";
-        QTest::newRow("editor does not start") << "editor";
+        QTest::addColumn<QString>("text");   // %1: the saved file
+        QTest::newRow("folder cannot be made") << "folder" << "Cannot create file";
+        QTest::newRow("editor does not start")
+            << "editor" << "The file was saved but could not be opened:\r\n%1";
     }
     void saveFailureUnderTheGuard()
     {
         QFETCH(QString, fault);
+        QFETCH(QString, text);
         Lan lan;
         FrmMain &m = lan.m();
         PopupForm &w = show(lan, FromBob + "BOB> keep this");
@@ -574,7 +578,9 @@ private slots:
 
         w.printbtn_Click();
 
-        QCOMPARE(lan.a->dialogs->texts(), QStringList{"Cannot create file"});
+        const QString file = savedFolder(*lan.a) + "/tavix-260304130512-bob.txt";
+        QCOMPARE(lan.a->dialogs->texts(), QStringList{text.contains("%1") ? text.arg(file) : text});
+        QCOMPARE(QFile::exists(file), fault == QLatin1String("editor"));
         QCOMPARE(lan.a->dialogs->shown.first().title, QStringLiteral("Tavix Instant Messaging"));
         QVERIFY(guarded);
         QCOMPARE(m.boxopen, 0);

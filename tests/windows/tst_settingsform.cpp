@@ -347,6 +347,119 @@ private slots:
         QCOMPARE(s.fwdchange, 0);
     }
 
+    // A name or port change saves at once, but only itself: the edits made before it stay
+    // unsaved, so Cancel still undoes them, in the window and in the file.
+    void nameOrPortChangeSavesOnlyItself_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("name") << "Command1" << "Zed" << "[MY NAME             ]=ZED";
+        QTest::newRow("listening port") << "Command2" << "5000" << "[LISTENINGPORT       ]=5000";
+        QTest::newRow("sending port") << "Command3" << "5001" << "[SENDINGPORT         ]=5001";
+    }
+    void nameOrPortChangeSavesOnlyItself()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, answer);
+        QFETCH(QString, line);
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        FrmMain &m = d.m();
+        s.ar[1]->setText(QStringLiteral("At lunch"));
+        m.saveallsettings_Click();
+        const QStringList saved = d.t.readLines(QStringLiteral("settings.txt"));
+        s.show();
+        s.ar[1]->setText(QStringLiteral("EDITED PRESET"));
+        s.replytoall->click();
+        s.soundon->click();
+        d.t.processes->table = {{101, QStringLiteral("tavixwatchdog")}};
+
+        d.t.dialogs->pushText(answer);
+        QPushButton *button = change == QLatin1String("Command1") ? s.Command1
+                              : change == QLatin1String("Command2") ? s.Command2 : s.Command3;
+        button->click();
+
+        // The file as saved before, but for the one changed line.
+        QStringList expected = saved;
+        int at = 0;
+        while (at < expected.size() && !expected[at].startsWith(line.left(23)))
+            ++at;
+        QVERIFY(at < expected.size());
+        expected[at] = line;
+        QCOMPARE(d.t.readLines(QStringLiteral("settings.txt")), expected);
+        QCOMPARE(d.t.processes->terminated, QList<qint64>{101});   // a settings save ends the watchdog
+
+        s.cancelbtn->click();
+        QCOMPARE(s.ar[1]->text(), QStringLiteral("At lunch"));
+        QCOMPARE(s.replytoall->value(), 0);
+        QCOMPARE(m.Check2, 0);
+        QCOMPARE(d.t.readLines(QStringLiteral("settings.txt")), expected);
+    }
+
+    // Opening the forward-to picker and closing it with Cancel keeps the changes made before:
+    // the next Save applies them (reload and rediscovery), as it would without the picker.
+    void pickerCancelKeepsPendingChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("Enable Auto Respond unticked") << "auto respond";
+        QTest::newRow("Auto Clean") << "auto clean";
+        QTest::newRow("forward target saved in the picker") << "picker save";
+    }
+    void pickerCancelKeepsPendingChanges()
+    {
+        QFETCH(QString, change);
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        FrmMain &m = d.m();
+        s.autoresmaster->setValue(1);
+        m.saveallsettings_Click();
+        m.loadusers_Click();
+        QVERIFY(!m.GlyphButton2->isHidden());
+        s.show();
+        if (change == QLatin1String("auto respond"))
+            s.autoresmaster->click();
+        else if (change == QLatin1String("auto clean"))
+            s.autoclean->click();
+        else
+            usePicker(s, [](FwdToFrm &f) {
+                pick(f, QStringLiteral("Carol"));
+                f.savebtn->click();
+            });
+        segment.sent.clear();
+
+        usePicker(s, [](FwdToFrm &f) { f.cancelbtn->click(); });
+        s.savebtn->click();
+
+        QCOMPARE(m.allusers->count(), 0);
+        QCOMPARE(sentWith(segment, QStringLiteral("***")).size(), 1);
+        const QStringList file = d.t.readLines(QStringLiteral("settings.txt"));
+        if (change == QLatin1String("auto respond")) {
+            QVERIFY(file.contains(QStringLiteral("[AUTORESPONSEALLOW   ]=0")));
+            QVERIFY(m.GlyphButton2->isHidden());   // the Auto button goes with the preference
+        } else if (change == QLatin1String("picker save")) {
+            QVERIFY(file.contains(QStringLiteral("[AUTORESPONSEMSG3    ]=Forward to: Carol")));
+            QCOMPARE(d.t.client->menuform->armenu[3]->text(), QStringLiteral("Forward to: Carol"));
+        }
+    }
+
+    // The font-size box keeps its five sizes: a size typed and entered is not added to them.
+    void fontSizesStayFixed()
+    {
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        s.show();
+        s.SSTab1->setCurrentIndex(0);
+        s.msgfontsize->lineEdit()->selectAll();
+        QTest::keyClicks(s.msgfontsize->lineEdit(), QStringLiteral("13"));
+        QTest::keyClick(s.msgfontsize->lineEdit(), Qt::Key_Return);
+        QStringList sizes;
+        for (int i = 0; i < s.msgfontsize->count(); ++i)
+            sizes << s.msgfontsize->itemText(i);
+        QCOMPARE(sizes, (QStringList{"8", "10", "12", "14", "16"}));
+        s.hide();
+    }
+
     // Closing the window by Escape is Cancel: the unsaved edit goes.
     void escapeCancels()
     {
