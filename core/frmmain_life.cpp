@@ -248,8 +248,8 @@ void FrmMain::WriteDefaultSettings()
     splash.setProgress(30);
 
     boxopen = 1;
-    const QString answer = client.inputBox(QStringLiteral("Please enter your name:\r\n"),
-                                           QStringLiteral("Tavix Instant Messaging Setup"), env.userName());
+    const QString answer = askDisplayName(QStringLiteral("Please enter your name:\r\n"),
+                                          QStringLiteral("Tavix Instant Messaging Setup"), env.userName());
     closeModalGuard();
     friendlyname->setText(platform::cp1252::toUpper(answer));
     if (myname.isEmpty())
