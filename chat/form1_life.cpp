@@ -106,9 +106,11 @@ QString Form1::askName(const QString &prompt, const QString &title, const QStrin
         const QString answer = chat.inputBox(prompt, title, defaultText);
         if (answer.isEmpty() || chat.ended)
             return answer;
-        // Peers could not take apart a datagram whose name holds these characters, and a
-        // character outside the code page would reach them as "?".
-        const QString refusal = chatproto::nameAllowed(answer) ? common::codePageRefusal(answer) : NameRefused;
+        // Peers could not take apart a datagram whose name holds these characters, a character
+        // outside the code page would reach them as "?", and lines to ALL go to everyone.
+        QString refusal = chatproto::nameAllowed(answer) ? common::codePageRefusal(answer) : NameRefused;
+        if (refusal.isEmpty())
+            refusal = common::reservedNameRefusal(answer);
         if (refusal.isEmpty())
             return answer;
         chat.msgBox(refusal, platform::OKOnly, platform::Exclamation);

@@ -23,6 +23,13 @@ QString codePageRefusal(const QString &name)
            QStringLiteral("\".\r\nOnly Western European (Windows-1252) characters reach the other users.");
 }
 
+QString reservedNameRefusal(const QString &name)
+{
+    if (!isAllName(name))
+        return QString();
+    return QStringLiteral("The name ALL is kept for messages to all users.\r\nPlease choose another name.");
+}
+
 QString displayNameRefusal(const QString &name)
 {
     if (const QString refusal = codePageRefusal(name); !refusal.isEmpty())
@@ -30,9 +37,7 @@ QString displayNameRefusal(const QString &name)
     if (!withinNameBound(name))
         return QStringLiteral("The name is too long: at most ") + QString::number(MaxDisplayNameLength) +
                QStringLiteral(" characters.");
-    if (isAllName(name))
-        return QStringLiteral("The name ALL is kept for messages to all users.\r\nPlease choose another name.");
-    return QString();
+    return reservedNameRefusal(name);
 }
 
 }  // namespace common

@@ -19,6 +19,9 @@ bool isAllName(const QString &name);
 // would go on the wire as "?" and the name would no longer be the user's.
 QString codePageRefusal(const QString &name);
 
+// Why nobody may take the name: ALL (any case) is the all-address; empty text for other names.
+QString reservedNameRefusal(const QString &name);
+
 // Why the client cannot take the typed display name, or an empty text when it can: a character
 // outside the code page, more than MaxDisplayNameLength characters, or ALL, which always means
 // everyone.

@@ -141,6 +141,20 @@ private slots:
         QCOMPARE(sentTexts(segment), QStringList({"ALL}" + upper + "> Signed On (" + Stamp + ")"}));
     }
 
+    // ALL is everyone's address: nobody may call himself so, in any case.
+    void nameAllIsRefused()
+    {
+        TestChat t(segment);
+        t.dialogs->pushText("aLl");
+        t.dialogs->pushButton(platform::OK);
+        t.dialogs->pushText("allan");
+        t.load();
+        QCOMPARE(t.dialogs->texts(),
+                 QStringList({NoName, "The name ALL is kept for messages to all users.\r\nPlease choose another name.",
+                              NoName}));
+        QCOMPARE(t.f().myname, "ALLAN");
+    }
+
     void secondCopyIsRefused()
     {
         QTemporaryDir locks;
