@@ -62,24 +62,37 @@ class TestSendThree : public QObject {
         });
     }
 
+    // The listener on the clients' listening port, read by messages() from now on.
+    void listenWith(NetPeer &listener)
+    {
+        wire = &listener;
+        QCOMPARE(listener.call("new l"), "ok");
+        QCOMPARE(listener.call("bind l 4111"), "ok 4111");
+    }
+
+    // Starts each client with its display name (the first-run answer) and lets every start's
+    // queries be answered.
+    static void startAll(const QList<QPair<ClientDriver *, QString>> &clients)
+    {
+        for (const auto &[client, name] : clients)
+            QCOMPARE(client->call("start " + h(name)), "ok");
+        for (const auto &entry : clients)
+            QCOMPARE(entry.first->call("idle 20000"), "ok");
+    }
+
 private slots:
     void sendToOneSeveralAllAndAGroupThenReply()
     {
         NetLab lab(4);
         NETLAB_REQUIRE(lab);
         NetPeer listener(lab, lab.host(3));
-        wire = &listener;
-        QCOMPARE(listener.call("new l"), "ok");
-        QCOMPARE(listener.call("bind l 4111"), "ok 4111");
+        listenWith(listener);
 
         ClientDriver a(lab, lab.host(0), "PC1", "alice"), b(lab, lab.host(1), "PC2", "bob"),
             c(lab, lab.host(2), "PC3", "carol");
-        QCOMPARE(a.call("start " + h("alice")), "ok");
-        QCOMPARE(b.call("start " + h("bob")), "ok");
-        QCOMPARE(c.call("start " + h("carol")), "ok");
         // Each start's queries are answered by the others; A lists both others.
-        for (ClientDriver *d : {&a, &b, &c})
-            QCOMPARE(d->call("idle 20000"), "ok");
+        startAll({{&a, "alice"}, {&b, "bob"}, {&c, "carol"}});
+        QVERIFY(!QTest::currentTestFailed());
         QTRY_VERIFY_WITH_TIMEOUT(a.dump("users").contains("shown:Bob") && a.dump("users").contains("shown:Carol"), 20000);
         messages();
 
@@ -134,17 +147,12 @@ private slots:
         NetLab lab(4);
         NETLAB_REQUIRE(lab);
         NetPeer listener(lab, lab.host(3));
-        wire = &listener;
-        QCOMPARE(listener.call("new l"), "ok");
-        QCOMPARE(listener.call("bind l 4111"), "ok 4111");
+        listenWith(listener);
 
         ClientDriver a(lab, lab.host(0), "PC1", "alice"), d(lab, lab.host(1), "PC4", "dave"),
             e(lab, lab.host(2), "AA", "eve");
-        QCOMPARE(a.call("start " + h("alice")), "ok");
-        QCOMPARE(d.call("start " + h("dave")), "ok");
-        QCOMPARE(e.call("start " + h("dave")), "ok");
-        for (ClientDriver *c : {&a, &d, &e})
-            QCOMPARE(c->call("idle 20000"), "ok");
+        startAll({{&a, "alice"}, {&d, "dave"}, {&e, "dave"}});
+        QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(a.call("set replytoall 1"), "ok");
 
         // Mal announces the name ALL, Carol (no client of her own here) her name; then Alice asks
