@@ -5,9 +5,11 @@
 #include "chat/chatprotocol.h"
 #include "chat/failure.h"
 #include "chat/form2.h"
+#include "common/displayname.h"
 #include "common/settingsfile.h"
 #include "common/settingskey.h"
 #include "common/version.h"
+#include "platform/codec.h"
 #include "platform/udpsocket.h"
 
 #include <QFileInfo>
@@ -94,7 +96,7 @@ void Form1::Form_Load()
 
 void Form1::setName(const QString &name)
 {
-    myname = name.toUpper();
+    myname = platform::cp1252::toUpper(name);
     user = chatproto::prefix(myname);
 }
 
@@ -102,10 +104,16 @@ QString Form1::askName(const QString &prompt, const QString &title, const QStrin
 {
     for (;;) {
         const QString answer = chat.inputBox(prompt, title, defaultText);
-        if (answer.isEmpty() || chatproto::nameAllowed(answer) || chat.ended)
+        if (answer.isEmpty() || chat.ended)
             return answer;
-        // Peers could not take apart a datagram whose name holds these characters.
-        chat.msgBox(NameRefused, platform::OKOnly, platform::Exclamation);
+        // Peers could not take apart a datagram whose name holds these characters, a character
+        // outside the code page would reach them as "?", and lines to ALL go to everyone.
+        QString refusal = chatproto::nameAllowed(answer) ? common::codePageRefusal(answer) : NameRefused;
+        if (refusal.isEmpty())
+            refusal = common::reservedNameRefusal(answer);
+        if (refusal.isEmpty())
+            return answer;
+        chat.msgBox(refusal, platform::OKOnly, platform::Exclamation);
     }
 }
 

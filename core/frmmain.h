@@ -96,6 +96,7 @@ public:
     QString tempreply;
     int fwd = 0;                      // forward mode; fwdCaption holds the forwarded sender
     QString fwdCaption;
+    QString fwdAddress;               // the forwarded sender's address (empty: looked up by caption)
     std::array<QPushButton *, 13> qb{};   // quick-message buttons 1..12 (index 0 unused)
     QString recalltab, recallindex;
     int entersend = 0;
@@ -212,6 +213,9 @@ public:
     void cuetotal_Change();              // queue gauge = 4 x the queued count, at most 100
     void sendbtn_Click();
     void endForwardMode();               // fwd = 0, quick buttons enabled by their captions
+    // Buttons 1-12 enabled by their captions, all disabled while forward mode is on: a quick
+    // text sent as a forward would go out under the forwarded sender's name.
+    void setQuickButtonsEnabled();
     void endAwayMode();                  // away = 0, "Auto Respond Off" checked, away_Click
     // Sends the reply that a message window handed over (txtSendMessage, temprec, tempreply and
     // its response box). replyFailed tells the calling window that a send failure stopped the
@@ -306,6 +310,9 @@ public:
 private:
     void buildLayout();
     void changePort(bool listening);
+    // An input box for the own display name, asked again after a message while the answer is one
+    // the client cannot take (common::displayNameRefusal); empty when the user gives up.
+    QString askDisplayName(const QString &prompt, const QString &title, const QString &suggestion);
     bool rebindReporting();
     void saveReporting();               // saveNameAndPorts; a failure is shown in a box
     QStringList settingsLines() const;  // settings.txt as the writer makes it from the store
@@ -317,6 +324,7 @@ private:
     QString senderName(const QString &senderAddress) const;
     void awayHandling(const QString &sender, const QString &target, const QString &body);
     void display(const QString &sender, const QString &target, const QString &body);
-    void addHistoryRow(const QString &direction, const QString &name, const QString &target,
-                       const QString &body, bool awayRow);
+    // A received message's row; the sender's address goes into column 8 for a recall to answer.
+    void addHistoryRow(const QString &direction, const QString &name, const QString &sender,
+                       const QString &target, const QString &body, bool awayRow);
 };

@@ -3,6 +3,7 @@
 #include "core/frmmain.h"
 
 #include "common/datetimeformat.h"
+#include "common/displayname.h"
 #include "common/text.h"
 #include "core/client.h"
 #include "core/errors.h"
@@ -118,8 +119,12 @@ void FrmMain::finish()
 QString FrmMain::senderName(const QString &senderAddress) const
 {
     for (const QString &entry : userlist)
-        if (entry.contains(senderAddress))
-            return Module1::entryName(entry);
+        if (entry.contains(senderAddress)) {
+            // A peer called ALL goes by its address, as an unknown sender does: "All" in a
+            // message window would read as everyone.
+            const QString name = Module1::entryName(entry);
+            return common::isAllName(name) ? senderAddress : name;
+        }
     return senderAddress;
 }
 
@@ -176,7 +181,7 @@ void FrmMain::awayHandling(const QString &sender, const QString &target, const Q
             step([&] {
                 send(sender + targetAddress + AutoForwardHead + friendlyname->text() + QStringLiteral(" --\r\n") + body);
             });
-        step([&] { addHistoryRow(QStringLiteral("From"), name, target, body, true); });
+        step([&] { addHistoryRow(QStringLiteral("From"), name, sender, target, body, true); });
         if (client.settings->autoreply->value() == 0)
             return finish();
     }
@@ -184,7 +189,7 @@ void FrmMain::awayHandling(const QString &sender, const QString &target, const Q
         send(user + sender + QStringLiteral(":RE: ") + body + QStringLiteral("\r\n") + friendlyname->text() +
              QStringLiteral("> (Auto Resp) ") + text);
     });
-    step([&] { addHistoryRow(QStringLiteral("Auto Rep to"), name, target, body, true); });
+    step([&] { addHistoryRow(QStringLiteral("Auto Rep to"), name, sender, target, body, true); });
     finish();
 }
 
@@ -201,6 +206,7 @@ void FrmMain::display(const QString &sender, const QString &target, const QStrin
     step([&] {
         PopupForm &w = *client.popup[n];
         w.messagefrom->setText(proper);
+        w.senderAddress = sender;
         w.message->setPlainText(body);
         w.setWindowTitle(proper + QStringLiteral(" Msg ") + common::clockTime(now.time()));
         w.Label3->setText(target == All ? QStringLiteral("(Sent to ALL)") : QString());
@@ -211,13 +217,13 @@ void FrmMain::display(const QString &sender, const QString &target, const QStrin
         w.Label1_Click();
         w.show();
     });
-    step([&] { addHistoryRow(QStringLiteral("From"), name, target, body, false); });
+    step([&] { addHistoryRow(QStringLiteral("From"), name, sender, target, body, false); });
     step([&] { popupcount(); });
     finish();
 }
 
-void FrmMain::addHistoryRow(const QString &direction, const QString &name, const QString &target,
-                            const QString &body, bool awayRow)
+void FrmMain::addHistoryRow(const QString &direction, const QString &name, const QString &sender,
+                            const QString &target, const QString &body, bool awayRow)
 {
     const QDateTime now = client.now();
     const int found = int(body.indexOf(QStringLiteral("> ")));
@@ -229,7 +235,7 @@ void FrmMain::addHistoryRow(const QString &direction, const QString &name, const
     QStringList row;
     row << common::historyKey(now) << common::historyDate(now) << direction
         << (awayRow ? common::properCase(head.left(qMax(0, q - 1))) : proper) << head << rest << target
-        << (awayRow ? client.settings->autorespond : QString()) << QString()
+        << (awayRow ? client.settings->autorespond : QString()) << sender
         << proper + QStringLiteral(" Msg ") + common::clockTime(now.time());
     client.historyfrm->addRow(row);
 }

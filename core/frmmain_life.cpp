@@ -306,8 +306,8 @@ bool FrmMain::askDisplayName()
 {
     const platform::Environment &env = client.p.env;
     boxopen = 1;
-    const QString answer = client.inputBox(QStringLiteral("Please enter your name:\r\n"),
-                                           QStringLiteral("Tavix Instant Messaging Setup"), env.userName());
+    const QString answer = askDisplayName(QStringLiteral("Please enter your name:\r\n"),
+                                          QStringLiteral("Tavix Instant Messaging Setup"), env.userName());
     closeModalGuard();
     friendlyname->setText(platform::cp1252::toUpper(answer));
     if (myname.isEmpty())

@@ -4,6 +4,7 @@
 #include "core/client.h"
 #include "core/controls.h"
 #include "core/module1.h"
+#include "common/displayname.h"
 #include "common/text.h"
 #include "windows/settingsform.h"
 #include "platform/codec.h"
@@ -18,7 +19,9 @@ int FrmMain::directoryIndex(const QString &address) const
 
 void FrmMain::showUserName(const QString &name)
 {
-    if (controls::findNoCase(allusers, name) >= 0)
+    // A peer called ALL is not listed: choosing "All" always means everyone. It stays in the
+    // directory, and its messages show and are answered under its address.
+    if (common::isAllName(name) || controls::findNoCase(allusers, name) >= 0)
         return;
     if (name != friendlyname->text() || client.settings->showme->value() == 1)
         controls::addSorted(allusers, common::properCase(name));

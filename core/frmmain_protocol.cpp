@@ -1,6 +1,7 @@
 // The transport: binding the two sockets, discovery, port and name changes, the socket reset.
 #include "core/frmmain.h"
 
+#include "common/displayname.h"
 #include "common/text.h"
 #include "core/client.h"
 #include "core/logline.h"
@@ -137,10 +138,22 @@ void FrmMain::saveReporting()
 void FrmMain::changeports1_Click() { changePort(true); }
 void FrmMain::changeports2_Click() { changePort(false); }
 
+QString FrmMain::askDisplayName(const QString &prompt, const QString &title, const QString &suggestion)
+{
+    QString answer = suggestion;
+    for (;;) {
+        answer = client.inputBox(prompt, title, answer);
+        const QString refusal = common::displayNameRefusal(answer);
+        if (answer.isEmpty() || refusal.isEmpty())
+            return answer;
+        client.msgBox(refusal, platform::OKOnly, platform::Exclamation);
+    }
+}
+
 void FrmMain::Command1_Click()
 {
-    const QString answer = client.inputBox(QStringLiteral("Please enter your name:\r\n"),
-                                           QStringLiteral("Change your Tavix IM Name"), friendlyname->text());
+    const QString answer = askDisplayName(QStringLiteral("Please enter your name:\r\n"),
+                                          QStringLiteral("Change your Tavix IM Name"), friendlyname->text());
     if (answer.isEmpty())
         return;
     friendlyname->setText(platform::cp1252::toUpper(answer));

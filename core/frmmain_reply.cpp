@@ -30,6 +30,15 @@ PopupForm *answeringWindow(Client &c)
     return nullptr;
 }
 
+// True when a directory entry has exactly this address.
+bool knowsAddress(const QStringList &directory, const QString &address)
+{
+    for (const QString &entry : directory)
+        if (entry.contains(QLatin1Char('=')) && Module1::entryAddress(entry) == address)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void FrmMain::cmdSend_Click()
@@ -51,7 +60,8 @@ void FrmMain::cmdSend_Click()
     const QString handedOver = txtSendMessage;
     const int allBefore = Checkallusers->value();
 
-    const auto addRepliedRow = [&](const QString &name) {
+    // Column 8 keeps the address answered, for a recall of the row to answer again.
+    const auto addRepliedRow = [&](const QString &name, const QString &address) {
         const QDateTime now = client.now();
         // The answered thread splits at its first "> ": the head keeps the sender's name and ">".
         // A thread without one (a group message carries no name) is all text.
@@ -59,7 +69,7 @@ void FrmMain::cmdSend_Click()
         const QString head = found < 0 ? QString() : temprec.left(found + 1);
         const QString rest = found < 0 ? temprec : temprec.mid(found + 2);
         client.historyfrm->addRow({common::historyKey(now), common::historyDate(now), QStringLiteral("Replied to"),
-                                   name, head, rest, name, tempreply, QString(),
+                                   name, head, rest, name, tempreply, address,
                                    name + QStringLiteral(" Msg ") + common::clockTime(now.time())});
     };
 
@@ -68,10 +78,18 @@ void FrmMain::cmdSend_Click()
         QString address;
         if (PopupForm *w = answeringWindow(client)) {
             name = w->response;
-            if (w != client.popuplast.get())
+            address = w->responseAddress;
+            if (w != client.popuplast.get()) {
                 w->response.clear();
-            address = name;
-            Module1::ResolveUser(client, address);
+                w->responseAddress.clear();
+            }
+            if (address.isEmpty()) {
+                address = name;
+                Module1::ResolveUser(client, address);
+            } else if (address != QLatin1String("[ALL]") && !knowsAddress(userlist, address)) {
+                // A sender the directory no longer holds is not answered, as by name.
+                address = UnknownAddress;
+            }
         } else if (SSTab1->currentIndex() == 1) {
             const QListWidgetItem *item = List1->currentItem();
             const QString entry = item ? item->text() : QString();
@@ -79,14 +97,14 @@ void FrmMain::cmdSend_Click()
             if (last < QLatin1Char('0') || last > QLatin1Char('9'))
                 return;
             const QString group = entry.left(qMax(0, int(entry.size()) - 31));
-            for (const QString &member : client.groups->group[last.digitValue()]) {
-                QString to = platform::cp1252::toUpper(member);
-                Module1::ResolveUser(client, to);
+            const int slot = last.digitValue();
+            for (int i = 0; i < client.groups->group[slot].size(); ++i) {
+                const QString to = client.groups->memberAddress(slot, i);
                 if (to != UnknownAddress)
                     send(user + to + txtSendMessage);
             }
             addLog(LogLine::message(client.now(), QStringLiteral("Msg to   "), platform::cp1252::toUpper(group), txtSendMessage));
-            addRepliedRow(group);
+            addRepliedRow(group, QString());
             txtSendMessage.clear();
             cleanlog_Click();
             return;
@@ -112,7 +130,7 @@ void FrmMain::cmdSend_Click()
 
         send(user + address + txtSendMessage);
         addLog(LogLine::message(client.now(), QStringLiteral("Msg to   "), platform::cp1252::toUpper(name), txtSendMessage));
-        addRepliedRow(name);
+        addRepliedRow(name, address);
         statustext->setText(QStringLiteral("Message sent to ") + name);
         txtSendMessage.clear();
         if (client.settings->resetports->value() == 1)

@@ -210,7 +210,9 @@ void FrmMain::setQbColors(int index, int backColor, int foreColor)
     qbBackColor[index] = backColor;
     qbForeColor[index] = foreColor;
     // No padding: the 90-pixel buttons need their whole width for labels such as "Spouse Calling".
-    qb[index]->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; padding: 0px; }")
+    // A disabled button (forward mode, no caption) is greyed, so that it does not look clickable.
+    qb[index]->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; padding: 0px; }"
+                                            "QPushButton:disabled { background-color: #d4d0c8; color: #808080; }")
                                  .arg(controls::fromBgr(backColor).name(), controls::fromBgr(foreColor).name()));
 }
 
@@ -239,9 +241,14 @@ void FrmMain::qb_MouseMove(int index)
 
 void FrmMain::endForwardMode()
 {
-    for (int i = 1; i <= 12; ++i)
-        qb[i]->setEnabled(!qb[i]->text().isEmpty());
     fwd = 0;
+    setQuickButtonsEnabled();
+}
+
+void FrmMain::setQuickButtonsEnabled()
+{
+    for (int i = 1; i <= 12; ++i)
+        qb[i]->setEnabled(fwd != 1 && !qb[i]->text().isEmpty());
 }
 
 void FrmMain::Command3_Click()
@@ -316,9 +323,8 @@ void FrmMain::sendbtn_Click()
         } else if (tab == 1) {
             const GroupChoice g = groupOf(List1->currentItem() ? List1->currentItem()->text() : QString());
             if (g.slot >= 0) {
-                for (const QString &member : client.groups->group[g.slot]) {
-                    QString address = platform::cp1252::toUpper(member);
-                    Module1::ResolveUser(client, address);
+                for (int i = 0; i < client.groups->group[g.slot].size(); ++i) {
+                    const QString address = client.groups->memberAddress(g.slot, i);
                     if (address != UnknownAddress)
                         send(user + address + text);
                 }
@@ -347,8 +353,13 @@ void FrmMain::sendbtn_Click()
                 QString address = name;
                 Module1::ResolveUser(client, address);
                 if (fwd == 1) {
-                    QString from = fwdCaption;
-                    Module1::ResolveUser(client, from);
+                    // The forward carries the address its message came from; only a forward
+                    // handed over without one looks the sender up by name.
+                    QString from = fwdAddress;
+                    if (from.isEmpty()) {
+                        from = fwdCaption;
+                        Module1::ResolveUser(client, from);
+                    }
                     if (address != UnknownAddress)
                         send(from + address + fwdCaption + QStringLiteral("> ") + text);
                     addLog(LogLine::message(client.now(), FwdTo, platform::cp1252::toUpper(name), text));

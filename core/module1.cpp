@@ -2,6 +2,7 @@
 
 #include "core/client.h"
 #include "core/frmmain.h"
+#include "common/displayname.h"
 #include "platform/codec.h"
 
 namespace Module1 {
@@ -41,7 +42,8 @@ std::optional<Presence> parsePresence(const QString &datagram)
     if (!isPresenceMarker(datagram))
         return std::nullopt;
     const int pos = int(datagram.indexOf(QLatin1Char('=')));
-    if (pos < 0 || pos - 3 > MaxPresenceField || datagram.size() - pos - 1 > MaxPresenceField)
+    if (pos < 0 || !common::withinNameBound(QStringView(datagram).mid(3, pos - 3)) ||
+        !common::withinNameBound(QStringView(datagram).mid(pos + 1)))
         return std::nullopt;
     Presence p{datagram.left(3), platform::cp1252::toUpper(datagram.mid(3, pos - 3)),
                platform::cp1252::toUpper(datagram.mid(pos + 1))};
@@ -56,6 +58,11 @@ std::optional<Presence> parsePresence(const QString &datagram)
 void ResolveUser(Client &client, QString &name)
 {
     const QString wanted = platform::cp1252::toUpper(name);
+    // "All" is everyone: a peer who calls itself ALL never receives what is meant for all.
+    if (common::isAllName(wanted)) {
+        name = QStringLiteral("[ALL]");
+        return;
+    }
     for (const QString &entry : client.frmMain->userlist) {
         // An entry without "=" (a hand-edited users file) names nobody.
         if (!entry.contains(QLatin1Char('=')))
@@ -65,7 +72,7 @@ void ResolveUser(Client &client, QString &name)
             return;
         }
     }
-    name = wanted == QLatin1String("ALL") ? QStringLiteral("[ALL]") : QStringLiteral("[---]");
+    name = QStringLiteral("[---]");
 }
 
 void GetMemberName(Client &client, QString &line)

@@ -8,8 +8,8 @@ class Client;
 
 namespace Module1 {
 
-// A display name (any letter case) to the user's address by the directory; "[ALL]" for "ALL" when
-// no user has that name; "[---]" otherwise.
+// A display name (any letter case) to the user's address by the directory; "[ALL]" for "ALL",
+// whatever the directory holds; "[---]" otherwise.
 void ResolveUser(Client &client, QString &name);
 
 // A groups-file member line (a 16-character tag, then the address) to the member's display name,
@@ -32,11 +32,9 @@ struct Presence {
     QString address;
     QString name;
 };
-// The longest address or name a peer's presence datagram may carry: far beyond what anyone types.
-constexpr int MaxPresenceField = 256;
 bool isPresenceMarker(const QString &datagram);
 // The parts of a presence datagram; nothing when it is malformed (no "=", an address that is not
-// a user address, a name with a line break or NUL, either part longer than MaxPresenceField).
+// a user address, a name with a line break or NUL, either part beyond the display-name bound).
 std::optional<Presence> parsePresence(const QString &datagram);
 
 }  // namespace Module1

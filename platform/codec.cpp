@@ -72,4 +72,21 @@ QString toUpper(const QString &text)
     return out;
 }
 
+QString firstUnencodable(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+            return text.mid(i, 2);
+        if (toByte(c) < 0)
+            return text.mid(i, 1);
+    }
+    return QString();
+}
+
+bool encodable(const QString &text)
+{
+    return firstUnencodable(text).isEmpty();
+}
+
 }  // namespace platform::cp1252

@@ -17,4 +17,12 @@ QByteArray encode(const QString &text);
 // character survives encode().
 QString toUpper(const QString &text);
 
+// True when every character of the text has a byte of its own in the code page, so that encode()
+// writes no '?' for it.
+bool encodable(const QString &text);
+
+// The first character of the text that the code page lacks (a pair of surrogates counts as one),
+// or an empty text when there is none.
+QString firstUnencodable(const QString &text);
+
 }  // namespace platform::cp1252

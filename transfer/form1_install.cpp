@@ -2,6 +2,7 @@
 #include "common/settingsfile.h"
 #include "common/settingskey.h"
 #include "common/text.h"
+#include "platform/codec.h"
 #include "platform/textfile.h"
 #include "transfer/ferry.h"
 #include "transfer/form1.h"
@@ -91,7 +92,7 @@ void Form1::Command3_Click()
         if (!WaitClientClosed())
             return;
         QStringList lines{QStringLiteral("Tavix Instant Messaging v1.5.0"), QStringLiteral("Settings file"),
-                          common::settingsKeyField(common::MyNameKey) + settings.myname.toUpper()};
+                          common::settingsKeyField(common::MyNameKey) + platform::cp1252::toUpper(settings.myname)};
         lines << items.mid(FirstSettingIndex, LastSettingIndex - FirstSettingIndex);
         lines << waveLine(items[LastSettingIndex], settings.wavefile) << QString();
         settingsWritten = replaceFile(common::SettingsFileName.toString(), QStringLiteral("settings_copy.txt"), lines);

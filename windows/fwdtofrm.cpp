@@ -43,6 +43,20 @@ void FwdToFrm::fill()
         if (name.compare(own, Qt::CaseInsensitive) != 0)
             fwdto->addItem(name);
     }
+    // The current target opens selected, so that Save without a click keeps it; a target who is
+    // not listed right now stays choosable under "None". Without a target "None" is selected.
+    const QString target = client.settings->ar3temp->text();
+    int row = 0;
+    if (!target.isEmpty()) {
+        const QList<QListWidgetItem *> found = fwdto->findItems(target, Qt::MatchFixedString);
+        if (!found.isEmpty()) {
+            row = fwdto->row(found.first());
+        } else {
+            fwdto->insertItem(1, target);
+            row = 1;
+        }
+    }
+    fwdto->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
 }
 
 QString FwdToFrm::currentText() const
@@ -55,6 +69,11 @@ void FwdToFrm::savebtn_Click()
 {
     SettingsForm &s = *client.settings;
     const QString choice = currentText();
+    // Nothing chosen is no choice: an empty target would forward to nobody.
+    if (choice.isEmpty()) {
+        cancelbtn_Click();
+        return;
+    }
     if (choice == QLatin1String("None")) {
         s.ar[3]->setText(QString());
         s.setAr3temp(QString());

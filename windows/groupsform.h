@@ -71,6 +71,9 @@ public:
     void loadgroups_Click();
     // Writes groups.txt from the lists; throws ClientError when it cannot be written.
     void savegroups_Click();
+    // Where a group message to member `index` of `slot` goes: its name looked up in the user
+    // list. Never everyone: a member called ALL keeps the address it was read with, else "[---]".
+    QString memberAddress(int slot, int index);
     void closebtn_Click();
     void Command6_Click();
     void Command2_Click();

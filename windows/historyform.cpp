@@ -4,9 +4,11 @@
 #include "core/client.h"
 #include "core/frmmain.h"
 #include "core/menuform.h"
+#include "core/module1.h"
 #include "core/stepfailure.h"
 #include "windows/popupform.h"
 #include "windows/settingsform.h"
+#include "platform/codec.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -195,7 +197,7 @@ HistoryForm::HistoryForm(Client &c) : QWidget(nullptr), client(c)
 
 QString HistoryForm::ownName() const
 {
-    return client.frmMain->friendlyname->text().toUpper();
+    return platform::cp1252::toUpper(client.frmMain->friendlyname->text());
 }
 
 void HistoryForm::showEvent(QShowEvent *event)
@@ -480,6 +482,9 @@ void HistoryForm::Command1_Click()
     PopupForm &last = *client.popuplast;
     last.punumber = QStringLiteral("10");
     last.messagefrom->setText(r[3]);
+    // A row written by this client keeps the other party's address in column 8; an older row
+    // leaves it empty and the answer goes by the name.
+    last.senderAddress = Module1::isUserAddress(r[8]) ? r[8] : QString();
     last.temp->setPlainText(r[7]);
     last.message->setPlainText(r[4] + QLatin1Char(' ') + r[5]);
     last.setWindowTitle(r[9]);

@@ -7,6 +7,7 @@
 #include "core/frmmain.h"
 #include "core/menuform.h"
 #include "core/module1.h"
+#include "platform/codec.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -274,7 +275,7 @@ QList<QPair<int, int>> PopupForm::ownSpans(const QString &text, const QString &o
 void PopupForm::Label1_Click()
 {
     const QString own = client.frmMain->friendlyname->text();
-    const QString sender = messagefrom->text().toUpper();
+    const QString sender = platform::cp1252::toUpper(messagefrom->text());
     // Colours are character formats over the document's positions, never markup.
     QTextCursor c(message->document());
     c.beginEditBlock();   // one layout pass for all the spans

@@ -37,6 +37,8 @@ public:
     QPushButton *printbtn;                // Save / Print
     QPushButton *Command1;                // Close
     QString response;                     // the recipient handed to the reply path during a Send
+    QString responseAddress;              // and its address (empty: looked up by the name)
+    QString senderAddress;                // the address the shown message came from
     QString punumber;
     QLabel *beensent = nullptr;           // recall window only
 

@@ -5,6 +5,7 @@
 #include "core/client.h"
 #include "core/frmmain.h"
 #include "core/module1.h"
+#include "platform/codec.h"
 #include "windows/settingsform.h"
 
 #include <QTextCursor>
@@ -37,6 +38,10 @@ void PopupForm::cutAnswer()
 void PopupForm::Command2_Click()
 {
     FrmMain &m = *client.frmMain;
+    // An empty answer (a stray Enter, a quick reply without text) sends nothing and keeps the
+    // window, as the greyed Send button says.
+    if (answerText().isEmpty())
+        return;
     const QString thread = message->plainText();
     cutAnswer();
     const QString answer = answerText().left(m.MaxMessageLength);
@@ -44,9 +49,13 @@ void PopupForm::Command2_Click()
     m.txtSendMessage = replyText(thread, sender, m.friendlyname->text(), answer, m.MaxMessageLength);
     m.tempreply = answer;
     m.temprec = thread;
+    // The answer goes back where the message came from, whoever else shares the sender's name.
     response = sender;
-    if (Check1->value() == 1 && !Label3->text().isEmpty())
+    responseAddress = senderAddress;
+    if (Check1->value() == 1 && !Label3->text().isEmpty()) {
         response = QStringLiteral("All");
+        responseAddress = QStringLiteral("[ALL]");
+    }
 
     m.cmdSend_Click();
 
@@ -54,6 +63,7 @@ void PopupForm::Command2_Click()
     // it open with the answer, to send again or to copy.
     const bool sent = m.txtSendMessage.isEmpty() && !m.replyFailed;
     response.clear();
+    responseAddress.clear();
     if (!sent)
         return;
     if (isRecall()) {
@@ -69,6 +79,7 @@ void PopupForm::giveBack()
 {
     Module1::ReleasePopup(client, punumber.toInt());
     Label3->clear();
+    senderAddress.clear();
     message->clear();
     Check1->setValue(0);
 }
@@ -79,9 +90,9 @@ void PopupForm::fwd_Click()
     cutAnswer();
     m.setComposeText(forwardText(message->plainText(), m.friendlyname->text()));
     m.fwd = 1;
-    m.fwdCaption = messagefrom->text().toUpper();
-    for (int i = 1; i <= 12; ++i)
-        m.qb[i]->setEnabled(false);
+    m.fwdCaption = platform::cp1252::toUpper(messagefrom->text());
+    m.fwdAddress = senderAddress;
+    m.setQuickButtonsEnabled();
     if (!isRecall())
         giveBack();
     hide();

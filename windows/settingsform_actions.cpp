@@ -7,6 +7,7 @@
 #include "core/logline.h"
 #include "core/menuform.h"
 #include "core/stepfailure.h"
+#include "platform/codec.h"
 #include "platform/textfile.h"
 #include "platform/udpsocket.h"
 #include "windows/fwdtofrm.h"
@@ -123,7 +124,7 @@ void SettingsForm::autoclean_Click()
     FrmMain &m = *client.frmMain;
     step([&] {
         QString error;
-        const QString own = (m.user + QStringLiteral("=") + m.friendlyname->text()).toUpper();
+        const QString own = platform::cp1252::toUpper(m.user + QStringLiteral("=") + m.friendlyname->text());
         if (!platform::textfile::writeLines(client.path(QStringLiteral("users.txt")), {own}, &error))
             throw ClientError(errnum::PathFileAccess, error);
     });

@@ -251,7 +251,6 @@ void SettingsForm::loadbuttons_Click()
             if (r.label.isEmpty())
                 buttonBack = LightGrey;
             m.setQbColors(i, buttonBack, buttonFore);
-            m.qb[i]->setEnabled(!r.label.isEmpty());
             m.qb[i]->setToolTip(r.text);
         } else {
             qsend[i] = r.label;
@@ -267,6 +266,8 @@ void SettingsForm::loadbuttons_Click()
         }
     }
 
+    // Forward mode keeps buttons 1-12 disabled whatever reloaded them.
+    m.setQuickButtonsEnabled();
     for (PopupForm *w : windows)
         w->Check1->setValue(replytoall->value());
 }

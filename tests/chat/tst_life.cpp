@@ -1,8 +1,10 @@
 // The chat program's start, its own name, "Find Users", the web links and every way it ends.
 #include "testchat.h"
+#include "tests/common/uppercases.h"
 
 #include "chat/form2.h"
 #include "common/version.h"
+#include "platform/codec.h"
 
 #include <QDir>
 #include <QTimer>
@@ -110,6 +112,47 @@ private slots:
         QVERIFY(segment.sent.isEmpty());
         QCOMPARE(t.f().myname, "JOHN");
         QCOMPARE(t.chat->form2().changed, 0);
+    }
+
+    // The name in the code page's upper case, on the wire as typed; a name the code page cannot
+    // carry (it would reach the others with "?") is refused at the name box and asked again.
+    void nameKeepsItsLetters_data() { uppercases::addColumnsAndRows(); }
+    void nameKeepsItsLetters()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, upper);
+        TestChat t(segment);
+        const bool carried = platform::cp1252::encodable(typed);
+        t.dialogs->pushText(typed);
+        if (!carried) {
+            t.dialogs->pushButton(platform::OK);
+            t.dialogs->pushText("john");
+        }
+        t.load();
+        if (!carried) {
+            QCOMPARE(t.dialogs->texts().mid(1),
+                     QStringList({"The name cannot contain the character \"" + typed.left(1) +
+                                      "\".\r\nOnly Western European (Windows-1252) characters reach the other users.",
+                                  NoName}));
+            QCOMPARE(t.f().myname, "JOHN");
+            return;
+        }
+        QCOMPARE(t.f().myname, upper);
+        QCOMPARE(sentTexts(segment), QStringList({"ALL}" + upper + "> Signed On (" + Stamp + ")"}));
+    }
+
+    // ALL is everyone's address: nobody may call himself so, in any case.
+    void nameAllIsRefused()
+    {
+        TestChat t(segment);
+        t.dialogs->pushText("aLl");
+        t.dialogs->pushButton(platform::OK);
+        t.dialogs->pushText("allan");
+        t.load();
+        QCOMPARE(t.dialogs->texts(),
+                 QStringList({NoName, "The name ALL is kept for messages to all users.\r\nPlease choose another name.",
+                              NoName}));
+        QCOMPARE(t.f().myname, "ALLAN");
     }
 
     void secondCopyIsRefused()

@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(t->readLines(QStringLiteral("logs/logtemp.txt")).size(), 4);
         QCOMPARE(t->client->historyfrm->row(0),
                  QStringList({"20260304130512", "03/04/26 01:05 pm", "From", "Bob", "BOB>", "hello\r\nthere", Alice,
-                              "", "", "Bob Msg 01:05 pm"}));
+                              "", Bob, "Bob Msg 01:05 pm"}));
         QCOMPARE(t->main().pucount, QStringLiteral("9"));
         QVERIFY(t->main().cue.isEmpty());
         QVERIFY(!t->main().Timer3.isActive());

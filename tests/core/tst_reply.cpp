@@ -48,7 +48,7 @@ private slots:
         QCOMPARE(sentTexts(lan.segment), QStringList{"[PC1\\ALICE][PC2\\BOB]" + ReplyText});
         QCOMPARE(lan.a->client->log->entries(), QStringList{logEntry("Msg to   ", "BOB", ReplyText)});
         QCOMPARE(lan.historyRows(), QStringList{toRow({Stamp, ShownDate, "Replied to", "Bob", "BOB>", "are you coming?",
-                                                       "Bob", Answer, "", "Bob Msg 01:05 pm"})});
+                                                       "Bob", Answer, "[PC2\\BOB]", "Bob Msg 01:05 pm"})});
         QCOMPARE(m.statustext->text(), QStringLiteral("Message sent to Bob"));
         QCOMPARE(w->response, QString());
         QCOMPARE(m.txtSendMessage, QString());

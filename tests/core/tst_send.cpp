@@ -203,6 +203,32 @@ private slots:
         QVERIFY(shownMessages(*lan.a).isEmpty());
     }
 
+    // Eve calls herself ALL: as a group member she is never everyone. Read from the groups file
+    // she keeps her address; without one she gets nothing, and nobody else does either.
+    void groupMemberCalledAllIsNeverEveryone_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("address from the groups file") << "[PC5\\EVE]"
+                                                      << QStringList{"[PC1\\ALICE][PC5\\EVE]Stand-up now"};
+        QTest::newRow("no address") << "" << QStringList{};
+    }
+    void groupMemberCalledAllIsNeverEveryone()
+    {
+        QFETCH(QString, kept);
+        QFETCH(QStringList, sent);
+        Lan lan;
+        FrmMain &m = lan.m();
+        m.userlist.replace(m.userlist.indexOf(Eve.address() + "=EVE"), Eve.address() + "=ALL");
+        lan.makeGroups();
+        lan.a->client->groups->group[7].clear();
+        lan.a->client->groups->group[7].add(QStringLiteral("ALL"), kept);
+        lan.chooseGroup(0);   // Admins, slot 7
+        m.setComposeText(QStringLiteral("Stand-up now"));
+        m.sendbtn_Click();
+        QCOMPARE(sentTexts(lan.segment), sent);
+    }
+
     void groupOfFiveWithOneUnknown()
     {
         Lan lan;

@@ -169,6 +169,21 @@ private slots:
         QVERIFY(QFile::exists(t.registry->autostartEntryPath(QStringLiteral("Tavix IM AutoStart"))));
     }
 
+    // The first-run prompt refuses a name the client cannot take and asks again.
+    void firstRunRefusesANameItCannotTake()
+    {
+        TestClient t(segment);
+        t.dialogs->pushText(QStringLiteral("All"));
+        t.dialogs->pushButton(platform::OK);
+        t.dialogs->pushText(QStringLiteral("bob"));
+        start(t);
+        QCOMPARE(t.dialogs->texts().mid(1, 1),
+                 QStringList{"The name ALL is kept for messages to all users.\r\nPlease choose another name."});
+        QCOMPARE(t.dialogs->shown.value(2).text, QStringLiteral("Please enter your name:\r\n"));
+        QCOMPARE(t.main().friendlyname->text(), QStringLiteral("BOB"));
+        QCOMPARE(sent(segment, "***").first(), QStringLiteral("***[PC1\\ALICE]=BOB"));
+    }
+
     void firstRunWithThePromptCancelled()
     {
         TestClient t(segment);

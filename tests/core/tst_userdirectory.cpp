@@ -195,6 +195,29 @@ private slots:
         QCOMPARE(m.statustext->text(), QString());
     }
 
+    // A peer called ALL (any case) is kept in the directory but never listed: picking "All" in
+    // any list would then mean that peer instead of everyone.
+    void peerCalledAllIsNotListed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("upper case") << "ALL";
+        QTest::newRow("mixed case") << "aLl";
+    }
+    void peerCalledAllIsNotListed()
+    {
+        QFETCH(QString, name);
+        auto t = make({"[PC2\\BOB]=BOB"});
+        FrmMain &m = t->main();
+        for (int i = 0; i < 2; ++i)
+            m.PresenceUpdate("**-[PC6\\MAL]=" + name);
+        m.PresenceUpdate(QStringLiteral("**-[PC2\\BOB]=BOB"));
+        QCOMPARE(m.userlist, QStringList({"[PC2\\BOB]=BOB", "[PC6\\MAL]=ALL"}));
+        QCOMPARE(shownUsers(m), QStringList({"Bob"}));
+        QString all = QStringLiteral("All");
+        Module1::ResolveUser(*t->client, all);
+        QCOMPARE(all, QStringLiteral("[ALL]"));
+    }
+
     void resolveUser_data()
     {
         QTest::addColumn<QStringList>("directory");
@@ -204,8 +227,8 @@ private slots:
         QTest::newRow("exact name, not a longer one") << dir << "Bob" << "[PC2\\BOB]";
         QTest::newRow("all") << dir << "All" << "[ALL]";
         QTest::newRow("unknown") << dir << "Zed" << "[---]";
-        QTest::newRow("a user called ALL comes first")
-            << QStringList{"[PC5\\ALLY]=ALL"} << "all" << "[PC5\\ALLY]";
+        QTest::newRow("a user called ALL never takes all")
+            << QStringList{"[PC5\\ALLY]=ALL"} << "all" << "[ALL]";
         QTest::newRow("entry without equals sign is skipped") << QStringList{"[PC7\\NOEQ]BOB", "[PC2\\BOB]=BOB"} << "bob" << "[PC2\\BOB]";
         QTest::newRow("empty directory") << QStringList{} << "Bob" << "[---]";
     }

@@ -98,6 +98,34 @@ private slots:
         QVERIFY(!platform::cp1252::encode(got).contains('?') || text.contains(QLatin1Char('?')));
     }
 
+    // Whether the code page carries a text, and the first character it lacks.
+    void encodable_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("every byte's character") << platform::cp1252::decode([] {
+            QByteArray all;
+            for (int b = 0; b < 256; ++b)
+                all.append(char(b));
+            return all;
+        }()) << QString();
+        QTest::newRow("l with stroke") << QString::fromUtf8("\u0142ukasz \u0141") << QString::fromUtf8("\u0142");
+        QTest::newRow("greek mu, not the micro sign") << QString::fromUtf8("\u00b5\u03bc") << QString::fromUtf8("\u03bc");
+        QTest::newRow("outside the basic plane: one character")
+            << QString::fromUtf8("a\U0001F600b") << QString::fromUtf8("\U0001F600");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QString(QChar(0xD800));
+    }
+    void encodable()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, missing);
+        QCOMPARE(platform::cp1252::firstUnencodable(text), missing);
+        QCOMPARE(platform::cp1252::encodable(text), missing.isEmpty());
+        if (!missing.isEmpty())
+            QVERIFY(platform::cp1252::encode(text).contains('?'));
+    }
+
     void toUpperOfEveryByte()
     {
         for (int b = 0; b < 256; ++b) {

@@ -2,7 +2,9 @@
 // questions and their answers, the checks that refuse data before anything is written, waiting
 // for the client to close and starting it again.
 #include "testferry.h"
+#include "tests/common/uppercases.h"
 
+#include "platform/codec.h"
 #include "platform/udpsocket.h"
 
 #include <QDir>
@@ -61,11 +63,12 @@ QByteArray crlfJoined(const QStringList &lines)
 
 // A receiver whose own files are the fixtures, with MY NAME "ROBERT" and a sound file of its own.
 struct Receiver : TestFerry {
-    explicit Receiver(platform::MemorySegment &s) : TestFerry(s, QStringLiteral("10.0.0.2"))
+    explicit Receiver(platform::MemorySegment &s, const QString &myName = QStringLiteral("robert"))
+        : TestFerry(s, QStringLiteral("10.0.0.2"))
     {
         install({"buttons.txt", "groups.txt"});
         QFile(path("own.wav")).open(QIODevice::WriteOnly);
-        writeLines("settings.txt", {"Tavix Instant Messaging v1.5.3", "Settings file", keyLine("MY NAME", "robert"),
+        writeLines("settings.txt", {"Tavix Instant Messaging v1.5.3", "Settings file", keyLine("MY NAME", myName),
                                     keyLine("WAVEFILE", path("own.wav")), "End"});
         originalSettings = readBytes("settings.txt");
         start();
@@ -128,6 +131,22 @@ private slots:
         QVERIFY(r.form().cancelbtn->isHidden());
         QVERIFY(r.form().Label3->isHidden());
         QVERIFY(!r.form().waiting());
+    }
+
+    // The own name is written back in the code page's upper case, byte for byte: ß and µ stay,
+    // ÿ becomes Ÿ (0x9F).
+    void ownNameKeepsItsLetters_data() { uppercases::addColumnsAndRows(); }
+    void ownNameKeepsItsLetters()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, upper);
+        platform::MemorySegment segment;
+        Receiver r(segment, typed);
+        r.answer({platform::No, platform::Yes, platform::No});
+        r.installItems(receivedItems());
+        const QByteArray written = r.readBytes("settings.txt");
+        const QByteArray line = keyLine("MY NAME", QString()).toLatin1() + platform::cp1252::encode(upper) + "\r\n";
+        QVERIFY2(written.contains("\r\n" + line), written.left(120).toHex().constData());
     }
 
     void answers_data()

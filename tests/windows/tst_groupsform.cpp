@@ -1,9 +1,11 @@
 // The groups window and groups.txt: the default file, reading a mixed file, new groups and their
 // slots, renaming, deleting, moving members, Save and Cancel, and the Tools menu's modal guard.
 #include "testclient.h"
+#include "tests/common/uppercases.h"
 
 #include "core/menuform.h"
 #include "windows/groupsform.h"
+#include "platform/codec.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -211,6 +213,36 @@ private slots:
         g.closebtn_Click();
         QVERIFY(!g.isVisible());
         QCOMPARE(t->readLines(QStringLiteral("groups.txt")).value(2), QStringLiteral("[Group03name  ]=FIELD SALES"));
+    }
+
+    // A group name and a member's name in the code page's upper case: shown so, saved so (the
+    // file holds what the code page can), and the member saved under its address.
+    void namesKeepTheirLetters_data() { uppercases::addColumnsAndRows(); }
+    void namesKeepTheirLetters()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, upper);
+        auto t = client();
+        t->main().userlist = QStringList{"[PC2\\BOB]=BOB", "[PC7\\HANS]=" + upper};
+        GroupsForm &g = *t->client->groups;
+        g.show();
+        g.List1->setCurrentRow(2);   // SALES, slot 2
+        t->dialogs->pushText(typed);
+        g.Command5_Click();
+        QCOMPARE(g.List1->item(2)->text(), entry(upper, 2));
+        g.List1->setCurrentRow(2);
+        g.List1_Click();
+        const int row = int(texts(g.users).indexOf(upper));
+        QVERIFY(row >= 0);
+        QCOMPARE(g.users->count(), 2);
+        g.users->setCurrentRow(row);
+        g.Command4_Click();
+        QCOMPARE(g.group[2].names(), QStringList({upper}));
+        g.closebtn_Click();
+        const QStringList lines = t->readLines(QStringLiteral("groups.txt"));
+        const QString stored = platform::cp1252::decode(platform::cp1252::encode(upper));
+        QCOMPARE(lines.value(2), "[Group03name  ]=" + stored);
+        QCOMPARE(lines.mid(10).filter(QStringLiteral("[Group03member]")), QStringList({"[Group03member]=[PC7\\HANS]"}));
     }
 
     void membersMoveBothWaysAndAreSaved()

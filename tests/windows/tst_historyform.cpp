@@ -3,6 +3,7 @@
 // every insertion, the thread colouring, recall into the main window and the recall window, the
 // Options menu with its docking, and the buttons.
 #include "lifehelpers.h"
+#include "tests/common/uppercases.h"
 
 #include "windows/historyform.h"
 #include "windows/popupform.h"
@@ -235,6 +236,23 @@ private slots:
         QCOMPARE(::colours(h.message), colours);
         QVERIFY(!h.message->textCursor().hasSelection());
         QCOMPARE(h.message->textCursor().position(), int(shown.size()));
+    }
+
+    // The own name in the code page's upper case: sent rows show it, and it is found in a thread
+    // (its part black) whatever its letters.
+    void ownNameKeepsItsLetters_data() { uppercases::addColumnsAndRows(); }
+    void ownNameKeepsItsLetters()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, upper);
+        TestClient t(segment);
+        t.main().friendlyname->setText(upper);
+        HistoryForm &h = *t.client->historyfrm;
+        h.addRow(sentRow("Bob", "hello", "0", "0"));
+        QCOMPARE(h.message->toPlainText(), upper + "> hello");
+        h.addRow(row("From", "BOB>", "hi\r\n" + typed + "> yes\r\nBob> bye"));
+        QCOMPARE(h.message->toPlainText(), "BOB> hi\n" + typed + "> yes\nBob> bye");
+        QCOMPARE(::colours(h.message), QString(7, 'r') + 'n' + QString(typed.size() + 5, 'b') + 'n' + QString(8, 'r'));
     }
 
     void clickShowsTheSelectedRow()

@@ -1,8 +1,11 @@
 // The message windows: Alice is shown messages from Bob on an in-memory segment where Bob, Carol,
 // Dave and Eve run clients of their own, and answers, forwards, saves and closes them.
 #include "sendpeers.h"
+#include "tests/common/uppercases.h"
 
 #include "core/menuform.h"
+#include "windows/historyform.h"
+#include "platform/codec.h"
 #include "platform/textfile.h"
 #include "windows/settingsform.h"
 
@@ -10,6 +13,7 @@
 #include <QFile>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTimer>
 #include <QtTest>
 
 using namespace sendpeers;
@@ -253,6 +257,122 @@ private slots:
         verifyAllFree(*lan.a);
     }
 
+    // Dave and Eve both call themselves DAVE; Eve's address sorts after Dave's, so a look-up by
+    // name finds Dave. Every way of answering Eve's message goes back to Eve.
+    void answerGoesToTheSenderAddress_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Send") << "send";
+        QTest::newRow("send key") << "key";
+        QTest::newRow("quick reply sent at once") << "quick";
+        QTest::newRow("history recall") << "recall";
+    }
+    void answerGoesToTheSenderAddress()
+    {
+        QFETCH(QString, how);
+        Lan lan;
+        FrmMain &m = lan.m();
+        m.userlist.replace(m.userlist.indexOf(Eve.address() + "=EVE"), Eve.address() + "=DAVE");
+        m.entersend = 1;
+        SettingsForm &s = *lan.a->client->settings;
+        s.qsendtext[14] = QStringLiteral("ok");
+        s.qsendi[14] = 1;
+        PopupForm *w = &show(lan, "[PC5\\EVE][PC1\\ALICE]DAVE> free?");
+        QCOMPARE(w->messagefrom->text(), QStringLiteral("Dave"));
+        QString answer = QStringLiteral("yes");
+        if (how == QLatin1String("recall")) {
+            w->Command1_Click();
+            HistoryForm &h = *lan.a->client->historyfrm;
+            h.CurrentItem = h.rowCount();
+            h.ListView1_DblClick();
+            w = lan.a->client->popuplast.get();
+            QVERIFY(w->isVisible());
+        }
+        const int before = int(lan.segment.sent.size());
+
+        if (how == QLatin1String("quick")) {
+            answer = QStringLiteral("ok");
+            w->qb_Click(14);
+        } else if (how == QLatin1String("key")) {
+            w->temp->setPlainText(answer);
+            QTest::keyClick(w->temp, Qt::Key_Return);
+        } else {
+            w->temp->setPlainText(answer);
+            w->Command2_Click();
+        }
+
+        QCOMPARE(sentSince(lan, before), QStringList{"[PC1\\ALICE][PC5\\EVE]DAVE> free?\r\nALICE> " + answer});
+        QVERIFY(!w->isVisible());
+        QCOMPARE(m.statustext->text(), QStringLiteral("Message sent to Dave"));
+        // The "Replied to" row keeps the address, for a recall of it to answer Eve again.
+        QCOMPARE(lan.a->client->historyfrm->row(lan.a->client->historyfrm->rowCount() - 1).value(8), Eve.address());
+    }
+
+    // A peer calling itself ALL: its message shows under its address, a private answer goes to
+    // it and an answer to all goes to everyone, whatever the status line would read.
+    void peerCalledAllIsAnsweredByAddress_data()
+    {
+        QTest::addColumn<bool>("toAll");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("private answer") << false << "[PC5\\EVE]" << "Message sent to [pc5\\eve]";
+        QTest::newRow("answer to all") << true << "[ALL]" << "Message sent to All";
+    }
+    void peerCalledAllIsAnsweredByAddress()
+    {
+        QFETCH(bool, toAll);
+        QFETCH(QString, target);
+        QFETCH(QString, status);
+        Lan lan;
+        FrmMain &m = lan.m();
+        m.userlist.replace(m.userlist.indexOf(Eve.address() + "=EVE"), Eve.address() + "=ALL");
+        lan.a->client->settings->replytoall->setValue(1);
+        PopupForm &w = show(lan, "[PC5\\EVE][ALL]ALL> (To All) lunch?");
+        QCOMPARE(w.messagefrom->text(), QStringLiteral("[pc5\\eve]"));
+        w.Check1->setValue(toAll ? 1 : 0);
+        w.temp->setPlainText(QStringLiteral("sure"));
+        const int before = int(lan.segment.sent.size());
+        w.Command2_Click();
+        QCOMPARE(sentSince(lan, before), QStringList{"[PC1\\ALICE]" + target + "ALL> (To All) lunch?\r\nALICE> sure"});
+        QCOMPARE(m.statustext->text(), status);
+    }
+
+    // An empty reply box answers nothing, however Send is reached, and the window stays.
+    void emptyAnswerSendsNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Enter") << "key";
+        QTest::newRow("Send run directly") << "send";
+        QTest::newRow("quick reply without text") << "quick";
+    }
+    void emptyAnswerSendsNothing()
+    {
+        QFETCH(QString, how);
+        Lan lan;
+        lan.m().entersend = 1;
+        SettingsForm &s = *lan.a->client->settings;
+        s.qsendtext[15] = QString();
+        s.qsendi[15] = 1;
+        PopupForm &w = show(lan, FromBob + "BOB> empty enter");
+        QVERIFY(!w.Command2->isEnabled());
+        const int before = int(lan.segment.sent.size());
+        const int rows = lan.a->client->historyfrm->rowCount();
+
+        if (how == QLatin1String("key"))
+            QTest::keyClick(w.temp, Qt::Key_Return);
+        else if (how == QLatin1String("quick"))
+            w.qb_Click(15);
+        else
+            w.Command2_Click();
+
+        QCOMPARE(sentSince(lan, before), QStringList());
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.temp->toPlainText(), QString());
+        QCOMPARE(w.message->plainText(), QStringLiteral("BOB> empty enter"));
+        QCOMPARE(lan.a->client->historyfrm->rowCount(), rows);
+        QCOMPARE(lan.m().pucount, QStringLiteral("9"));
+    }
+
     // ---- Close
 
     void closeWays_data()
@@ -358,6 +478,77 @@ private slots:
         m.sendbtn_Click();
         QCOMPARE(sentSince(lan, before), QStringList{"[PC2\\BOB][PC3\\CAROL]BOB> " + forwarded.left(970)});
         QCOMPARE(m.fwd, 0);
+    }
+
+    // The forward names its sender in the code page's upper case and carries the sender's
+    // address, also when another user shares the name (Eve is DAVE too, and sorts after Dave).
+    void forwardKeepsTheSenderNameAndAddress_data() { uppercases::addColumnsAndRows(); }
+    void forwardKeepsTheSenderNameAndAddress()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, upper);
+        Lan lan;
+        FrmMain &m = lan.m();
+        m.userlist.replace(m.userlist.indexOf(Dave.address() + "=DAVE"), Dave.address() + "=" + upper);
+        m.userlist.replace(m.userlist.indexOf(Eve.address() + "=EVE"), Eve.address() + "=" + upper);
+        PopupForm &w = show(lan, "[PC5\\EVE][PC1\\ALICE]" + upper + "> news");
+        w.fwd_Click();
+        QCOMPARE(m.fwdCaption, upper);
+        lan.select({QStringLiteral("Carol")});
+        const int before = int(lan.segment.sent.size());
+        m.sendbtn_Click();
+        const QString forwarded = "Begin forwarded message:\r\n" + upper + "> news\r\nALICE> I'm forwarding this to you.";
+        // On the wire as the code page carries it: a character it lacks is "?" there.
+        const QString wire = platform::cp1252::decode(platform::cp1252::encode(upper + "> " + forwarded));
+        QCOMPARE(sentSince(lan, before), QStringList{"[PC5\\EVE][PC3\\CAROL]" + wire});
+        Q_UNUSED(typed);
+    }
+
+    // Forward mode keeps buttons 1-12 off and greyed, also after the preferences window reloads
+    // the buttons: a quick text would otherwise go out as a forward, under Bob's name.
+    void quickButtonsStayOffInForwardMode_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("preferences cancelled") << false;
+        QTest::newRow("preferences saved") << true;
+    }
+    void quickButtonsStayOffInForwardMode()
+    {
+        QFETCH(bool, save);
+        Lan lan;
+        FrmMain &m = lan.m();
+        SettingsForm &s = *lan.a->client->settings;
+        s.loadbuttons_Click();
+        m.saveusers_Click();   // with the settings: what Cancel reads back
+        QVERIFY(m.qb[1]->isEnabled());
+        const QImage enabledLook = m.qb[1]->grab().toImage();
+
+        PopupForm &w = show(lan, FromBob + "BOB> see below");
+        w.fwd_Click();
+        lan.select({QStringLiteral("Carol")});
+        const QString forwarded = m.composeText();
+        QTimer::singleShot(0, &s, [&] { (save ? s.savebtn : s.cancelbtn)->click(); });
+        lan.a->client->menuform->menutools_Click(0);
+        QVERIFY(!s.isVisible());
+        // Save empties the user list and asks again; Carol answers.
+        if (controls::findNoCase(m.allusers, QStringLiteral("Carol")) < 0)
+            controls::addSorted(m.allusers, QStringLiteral("Carol"));
+        lan.select({QStringLiteral("Carol")});
+
+        for (int i = 1; i <= 12; ++i)
+            QVERIFY2(!m.qb[i]->isEnabled(), qPrintable(QString::number(i)));
+        QVERIFY(m.qb[1]->grab().toImage() != enabledLook);
+        const int before = int(lan.segment.sent.size());
+        QTest::mouseClick(m.qb[1], Qt::LeftButton);
+        m.qb_Click(1);   // its function key
+        QCOMPARE(sentSince(lan, before), QStringList());
+        QCOMPARE(m.composeText(), forwarded);
+
+        m.sendbtn_Click();
+        QCOMPARE(sentSince(lan, before), QStringList{"[PC2\\BOB][PC3\\CAROL]BOB> " + forwarded});
+        QCOMPARE(m.fwd, 0);
+        QVERIFY(m.qb[1]->isEnabled());
+        QCOMPARE(m.qb[1]->grab().toImage(), enabledLook);
     }
 
     // ---- the recall window

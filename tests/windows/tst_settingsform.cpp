@@ -4,6 +4,7 @@
 
 #include "core/controls.h"
 #include "core/menuform.h"
+#include "platform/codec.h"
 #include "platform/textfile.h"
 #include "platform/tray.h"
 #include "windows/fwdtofrm.h"
@@ -485,21 +486,25 @@ private slots:
     }
 
     // The picker lists "None" and the users in the main window's order but the own name, in any
-    // case; what its Save stores.
+    // case, and opens with the current target selected; what its Save stores. Save with nothing
+    // selected is Cancel: an empty target would forward to nobody.
     void picker_data()
     {
-        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("choice");   // "" leaves the selection as it opened, "-" clears it
         QTest::addColumn<QString>("item3");
         QTest::addColumn<QString>("target");
-        QTest::newRow("a user") << "Carol" << "Forward to: Carol" << "Carol";
-        QTest::newRow("None") << "None" << "" << "";
-        QTest::newRow("nothing selected") << "" << "Forward to: " << "";
+        QTest::addColumn<int>("fwdchange");
+        QTest::newRow("a user") << "Carol" << "Forward to: Carol" << "Carol" << 1;
+        QTest::newRow("None") << "None" << "" << "" << 1;
+        QTest::newRow("as it opened") << "" << "Forward to: Bob" << "Bob" << 1;
+        QTest::newRow("nothing selected") << "-" << "Forward to: Bob" << "Bob" << 0;
     }
     void picker()
     {
         QFETCH(QString, choice);
         QFETCH(QString, item3);
         QFETCH(QString, target);
+        QFETCH(int, fwdchange);
         Desk d(segment);
         SettingsForm &s = d.s();
         d.m().allusers->insertItem(0, QStringLiteral("Alice"));
@@ -514,14 +519,17 @@ private slots:
                 listed << f.fwdto->item(i)->text();
             QCOMPARE(listed, (QStringList{"None", "Bob", "Carol"}));
             QCOMPARE(f.windowTitle(), QStringLiteral("Forward to"));
-            if (!choice.isEmpty())
+            QCOMPARE(f.currentText(), QStringLiteral("Bob"));
+            if (choice == QLatin1String("-"))
+                f.fwdto->clearSelection();
+            else if (!choice.isEmpty())
                 pick(f, choice);
             f.savebtn->click();
         });
         QCOMPARE(s.ar[3]->text(), item3);
         QCOMPARE(s.ar3temp->text(), target);
         QCOMPARE(s.autoreply->isEnabled(), !target.isEmpty());
-        QCOMPARE(s.fwdchange, 1);
+        QCOMPARE(s.fwdchange, fwdchange);
         // The picker closing activates the preferences window again.
         QCOMPARE(s.acchanged, 0);
 
@@ -532,6 +540,41 @@ private slots:
         });
         QCOMPARE(s.ar[3]->text(), item3);
         QCOMPARE(s.fwdchange, 0);
+        s.hide();
+    }
+
+    // What the picker selects as it opens: "None" without a target; a target who is not listed
+    // right now is offered under "None", so that Save keeps it.
+    void pickerOpensOnTheCurrentTarget_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("no target") << "" << QStringList{"None", "Bob", "Carol"} << "None";
+        QTest::newRow("listed, other case") << "CAROL" << QStringList{"None", "Bob", "Carol"} << "Carol";
+        QTest::newRow("not listed now") << "Dave" << QStringList{"None", "Dave", "Bob", "Carol"} << "Dave";
+    }
+    void pickerOpensOnTheCurrentTarget()
+    {
+        QFETCH(QString, target);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, selected);
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        s.ar[3]->setText(target.isEmpty() ? QString() : "Forward to: " + target);
+        s.setAr3temp(target);
+        s.show();
+        usePicker(s, [&](FwdToFrm &f) {
+            QStringList names;
+            for (int i = 0; i < f.fwdto->count(); ++i)
+                names << f.fwdto->item(i)->text();
+            QCOMPARE(names, listed);
+            QCOMPARE(f.currentText(), selected);
+            QCOMPARE(f.fwdto->selectedItems().size(), 1);
+            f.savebtn->click();
+        });
+        QCOMPARE(s.ar[3]->text(), target.isEmpty() ? QString() : "Forward to: " + selected);
+        QCOMPARE(s.ar3temp->text(), target.isEmpty() ? QString() : selected);
         s.hide();
     }
 
@@ -596,6 +639,52 @@ private slots:
         s.Command3->click();
         QCOMPARE(d.t.dialogs->texts().last(), QStringLiteral("   Listening and Sending\r\nPorts cannot be the same."));
         QCOMPARE(s.portsend->text(), QStringLiteral("5001"));
+        s.hide();
+    }
+
+    // A name the client cannot take is refused with a message and asked again; giving up keeps
+    // the old name, and nothing is announced or saved.
+    void nameThatCannotBeTakenIsAskedAgain_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("outside the code page")
+            << QStringLiteral("Łukasz")
+            << QStringLiteral("The name cannot contain the character \"Ł\".\r\n"
+                              "Only Western European (Windows-1252) characters reach the other users.");
+        QTest::newRow("257 characters") << QString(257, QLatin1Char('n'))
+                                        << "The name is too long: at most 256 characters.";
+        QTest::newRow("all, any case") << "aLL"
+                                       << "The name ALL is kept for messages to all users.\r\nPlease choose another name.";
+    }
+    void nameThatCannotBeTakenIsAskedAgain()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        FrmMain &m = d.m();
+        const QByteArray settingsBefore = d.t.readBytes(QStringLiteral("settings.txt"));
+        s.show();
+        d.t.dialogs->pushText(typed);
+        d.t.dialogs->pushButton(platform::OK);
+        d.t.dialogs->pushText(QString());
+        s.Command1->click();
+        const QString prompt = QStringLiteral("Please enter your name:\r\n");
+        QCOMPARE(d.t.dialogs->texts(), QStringList({prompt, message, prompt}));
+        QCOMPARE(d.t.dialogs->shown.value(2).defaultText, typed);   // asked again with what was typed
+        QCOMPARE(m.friendlyname->text(), QStringLiteral("ALICE"));
+        QCOMPARE(s.friendlyname->text(), QStringLiteral("ALICE"));
+        QVERIFY(segment.sent.isEmpty());
+        QCOMPARE(d.t.readBytes(QStringLiteral("settings.txt")), settingsBefore);
+
+        // A name at the bound, in the code page, is taken.
+        const QString longest = QStringLiteral("Groß ") + QString(251, QLatin1Char('n'));
+        d.t.dialogs->pushText(longest);
+        s.Command1->click();
+        QCOMPARE(m.friendlyname->text(), platform::cp1252::toUpper(longest));
+        QCOMPARE(sentWith(segment, QStringLiteral("***")),
+                 QStringList{"***[PC1\\ALICE]=" + platform::cp1252::toUpper(longest)});
         s.hide();
     }
 

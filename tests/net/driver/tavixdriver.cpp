@@ -17,6 +17,9 @@
 //   reply N HEX           answers what message window N shows (through the reply path)
 //   answer N HEX          types the answer into message window N and presses its Send; "ok" when
 //                         the window closed, "open" when it stayed open
+//   forward N HEX,HEX...  message window N's Forward, then those display names selected and Send
+//   recall I HEX          history row I (from 0) recalled into the recall window, answered with
+//                         HEX by its Send; "ok" when the window closed, "open" when it stayed open
 //   window N              message window N: shown 0|1, caption, sender, sent-to-all mark, the
 //                         thread exactly, the reply box, the black (own) spans "from-to,...";
 //                         each line HEX of UTF-8, then "end 7"
@@ -235,6 +238,29 @@ int main(int argc, char **argv)
                 out(m.replyFailed ? QStringLiteral("error reply failed") : QStringLiteral("ok"));
             } else if (cmd == QLatin1String("answer")) {
                 PopupForm &p = *client.popup[qBound(0, w.value(1).toInt(), 9)];
+                p.temp->setPlainText(unhex(w.value(2)));
+                p.Command2_Click();
+                out(p.isVisible() ? QStringLiteral("open") : QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("forward")) {
+                client.popup[qBound(0, w.value(1).toInt(), 9)]->fwd_Click();
+                m.SSTab1->setCurrentIndex(0);
+                m.allusers->clearSelection();
+                for (const QString &n : w.value(2).split(QLatin1Char(','))) {
+                    const auto found = m.allusers->findItems(unhex(n), Qt::MatchFixedString);
+                    if (found.isEmpty()) {
+                        out(QStringLiteral("error not listed ") + unhex(n));
+                        return;
+                    }
+                    found.first()->setSelected(true);
+                    m.allusers->setCurrentItem(found.first(), QItemSelectionModel::Select);
+                }
+                m.sendbtn_Click();
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("recall")) {
+                HistoryForm &h = *client.historyfrm;
+                h.CurrentItem = w.value(1).toInt() + 1;
+                h.ListView1_DblClick();
+                PopupForm &p = *client.popuplast;
                 p.temp->setPlainText(unhex(w.value(2)));
                 p.Command2_Click();
                 out(p.isVisible() ? QStringLiteral("open") : QStringLiteral("ok"));

@@ -1,0 +1,43 @@
+#include "common/displayname.h"
+
+#include "platform/codec.h"
+
+namespace common {
+
+bool withinNameBound(QStringView text)
+{
+    return text.size() <= MaxDisplayNameLength;
+}
+
+bool isAllName(const QString &name)
+{
+    return platform::cp1252::toUpper(name) == QLatin1String("ALL");
+}
+
+QString codePageRefusal(const QString &name)
+{
+    const QString bad = platform::cp1252::firstUnencodable(name);
+    if (bad.isEmpty())
+        return QString();
+    return QStringLiteral("The name cannot contain the character \"") + bad +
+           QStringLiteral("\".\r\nOnly Western European (Windows-1252) characters reach the other users.");
+}
+
+QString reservedNameRefusal(const QString &name)
+{
+    if (!isAllName(name))
+        return QString();
+    return QStringLiteral("The name ALL is kept for messages to all users.\r\nPlease choose another name.");
+}
+
+QString displayNameRefusal(const QString &name)
+{
+    if (const QString refusal = codePageRefusal(name); !refusal.isEmpty())
+        return refusal;
+    if (!withinNameBound(name))
+        return QStringLiteral("The name is too long: at most ") + QString::number(MaxDisplayNameLength) +
+               QStringLiteral(" characters.");
+    return reservedNameRefusal(name);
+}
+
+}  // namespace common

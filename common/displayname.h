@@ -1,0 +1,30 @@
+#pragma once
+// The rules for a display name that a user types: what every program of the suite can carry.
+#include <QString>
+#include <QStringView>
+
+namespace common {
+
+// The longest display name (and presence address) the client takes from a peer; a longer one is
+// ignored, so nobody may choose one.
+inline constexpr int MaxDisplayNameLength = 256;
+
+// True when the text is no longer than MaxDisplayNameLength.
+bool withinNameBound(QStringView text);
+
+// True for the name ALL in any letter case: it always means the all-address, never a user.
+bool isAllName(const QString &name);
+
+// Why the code page cannot carry the name, or an empty text when it can: a character it lacks
+// would go on the wire as "?" and the name would no longer be the user's.
+QString codePageRefusal(const QString &name);
+
+// Why nobody may take the name: ALL (any case) is the all-address; empty text for other names.
+QString reservedNameRefusal(const QString &name);
+
+// Why the client cannot take the typed display name, or an empty text when it can: a character
+// outside the code page, more than MaxDisplayNameLength characters, or ALL, which always means
+// everyone.
+QString displayNameRefusal(const QString &name);
+
+}  // namespace common
