@@ -2,12 +2,71 @@
 // are not kept, and long lines to all leave the transcript within its bound.
 #include "netlab.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+}  // namespace
 
 class TestChatHostile : public QObject {
     Q_OBJECT
 private slots:
+    // The installed program: 2,000 datagrams of 60 KB (120 MB) to its sending port leave its
+    // memory where it was, and after long lines to all it still answers a newcomer at once.
+    void theRealProgramUnderAFlood()
+    {
+        NetLab lab(2);
+        NETLAB_REQUIRE(lab);
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(qEnvironmentVariable("TAVIX_BIN_DIR") + "/tavixchat", dir.filePath("tavixchat")));
+        QFile::setPermissions(dir.filePath("tavixchat"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+        QFile settings(dir.filePath("chatsettings.txt"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[SOUNDON             ]=0\r\n[MYNAME              ]=Alice\r\n");
+        settings.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        env.insert("HOME", dir.path());
+        QProcess *chat = lab.start(lab.host(0), dir.filePath("tavixchat"), {}, env);
+        QVERIFY(chat->waitForStarted(10000));
+
+        NetPeer bob(lab, lab.host(1));
+        QCOMPARE(bob.call("new l"), "ok");
+        QCOMPARE(bob.call("bind l 4113"), "ok 4113");
+        QCOMPARE(bob.call("new s"), "ok");
+        QCOMPARE(bob.receiveTexts("l", 1, 3).size(), 1);   // the sign-on: the program is up
+        const qint64 before = residentKiB(chat->processId());
+        QVERIFY(before > 0);
+
+        const QString to = lab.address(0);
+        for (int i = 0; i < 2000; ++i)
+            QCOMPARE(bob.call(QStringLiteral("sendn s %1 4114 60000").arg(to)), "ok");
+        const QString line = NetPeer::hex("ALL}EVE> " + QByteArray(60000, 'y'));
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(bob.call(QStringLiteral("send s %1 4113 %2").arg(to, line)), "ok");
+        QCOMPARE(bob.call("send s 255.255.255.255 4113 " + NetPeer::hex("ALL}BOB> Signed On (9:00 am 1/2/26)")), "ok");
+        // Twenty-one datagrams at 150 ms a tick: the answer comes within seconds.
+        QStringList heard;
+        QTRY_VERIFY_WITH_TIMEOUT((heard << bob.receiveTexts("l", 0, 1, 2000)).contains("BOB}ALICE> |~\\%"), 30000);
+        const qint64 after = residentKiB(chat->processId());
+        QVERIFY2(after - before < 40 * 1024, qPrintable(QStringLiteral("%1 KiB before, %2 KiB after").arg(before).arg(after)));
+        QCOMPARE(chat->state(), QProcess::Running);
+    }
+
     void floodsToBothPortsStayBounded()
     {
         NetLab lab(2);
