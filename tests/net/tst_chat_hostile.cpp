@@ -2,24 +2,8 @@
 // are not kept, and long lines to all leave the transcript within its bound.
 #include "netlab.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-qint64 residentKiB(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-}  // namespace
 
 class TestChatHostile : public QObject {
     Q_OBJECT
@@ -31,18 +15,8 @@ private slots:
         NetLab lab(2);
         NETLAB_REQUIRE(lab);
         QTemporaryDir dir;
-        QVERIFY(QFile::copy(qEnvironmentVariable("TAVIX_BIN_DIR") + "/tavixchat", dir.filePath("tavixchat")));
-        QFile::setPermissions(dir.filePath("tavixchat"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
-        QFile settings(dir.filePath("chatsettings.txt"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("[SOUNDON             ]=0\r\n[MYNAME              ]=Alice\r\n");
-        settings.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", dir.path());
-        env.insert("HOME", dir.path());
-        QProcess *chat = lab.start(lab.host(0), dir.filePath("tavixchat"), {}, env);
-        QVERIFY(chat->waitForStarted(10000));
+        QProcess *chat = startInstalledChat(lab, lab.host(0), dir, "[SOUNDON             ]=0\r\n[MYNAME              ]=Alice\r\n");
+        QVERIFY(chat);
 
         NetPeer bob(lab, lab.host(1));
         QCOMPARE(bob.call("new l"), "ok");
