@@ -101,6 +101,7 @@ public:
     QList<ArrivalName> arrivalNames;
     QString headArrivalName() const;  // the name the first item of que arrived under
     void takeQueueHead();             // removes the first item of que with its bookkeeping
+    bool headHasArrivalName() const;
     QTimer Timer3;                    // 150 ms, on while que holds items
     int Check4 = 0;                   // 1 while the settings dialog is open: the queue pauses
     int nopopup = 0;                  // 1 while the datagram in hand must not sound or restore

@@ -80,22 +80,25 @@ void Form1::SckUDP_DataArrival(int)
     startQueue();
 }
 
-QString Form1::headArrivalName() const
+// True when the first item of que is one of those the name runs cover.
+bool Form1::headHasArrivalName() const
 {
     qsizetype covered = 0;
     for (const ArrivalName &run : arrivalNames)
         covered += run.count;
-    return covered < que.size() || arrivalNames.isEmpty() ? myname : arrivalNames.first().name;
+    return !arrivalNames.isEmpty() && covered >= que.size();
+}
+
+QString Form1::headArrivalName() const
+{
+    return headHasArrivalName() ? arrivalNames.first().name : myname;
 }
 
 void Form1::takeQueueHead()
 {
     if (que.isEmpty())
         return;
-    qsizetype covered = 0;
-    for (const ArrivalName &run : arrivalNames)
-        covered += run.count;
-    if (covered >= que.size() && !arrivalNames.isEmpty() && --arrivalNames.first().count <= 0)
+    if (headHasArrivalName() && --arrivalNames.first().count <= 0)
         arrivalNames.removeFirst();
     queBytes = qMax<qint64>(0, queBytes - queuedBytes(que.takeFirst()));
     if (que.isEmpty()) {
