@@ -18,13 +18,8 @@ namespace {
 
 qint64 residentMiB(qint64 pid)
 {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-    return -1;
+    const qint64 kib = residentKiB(pid);
+    return kib < 0 ? -1 : kib / 1024;
 }
 
 // The figure once it has settled (two readings a second apart within 1 MiB), at most `ms` later.

@@ -47,6 +47,11 @@ bool isForMe(const Parts &parts, const QString &myname)
     return parts.recipient == All || parts.recipient.compare(myname, Qt::CaseInsensitive) == 0;
 }
 
+bool listable(const QString &sender)
+{
+    return !sender.trimmed().isEmpty() && !sender.contains(QLatin1Char('\r')) && !sender.contains(QLatin1Char('\n'));
+}
+
 bool nameAllowed(const QString &name)
 {
     return !name.contains(QLatin1Char('}')) && !name.contains(QLatin1Char('>'));

@@ -46,6 +46,9 @@ std::optional<Parts> takeApart(const QString &datagram);
 // Addressed to `myname` (ignoring case) or to "ALL", and not sent by `myname` (with case).
 bool isForMe(const Parts &parts, const QString &myname);
 
+// A sender's name that the user list can show as one row: not empty or blank, no line break.
+bool listable(const QString &sender);
+
 // A display name must not hold the characters that take a datagram apart.
 bool nameAllowed(const QString &name);
 

@@ -56,6 +56,8 @@ Form1::Form1(Chat &c) : QWidget(nullptr, Qt::FramelessWindowHint), chat(c)
     setWindowTitle(Chat::title());
     SckUDP = c.p.network->createUdpSocket();
     SckUDP1 = c.p.network->createUdpSocket();
+    // Nothing reads the sending socket: what peers send to it is dropped on arrival.
+    SckUDP1->discardArrivals = true;
     Timer3.setInterval(150);
     connect(&Timer3, &QTimer::timeout, this, &Form1::Timer3_Timer);
     connect(SckUDP.get(), &platform::UdpSocket::dataArrival, this, &Form1::SckUDP_DataArrival);
@@ -130,6 +132,8 @@ void Form1::buildLayout()
     chattxt = place(new QTextEdit(this), 1500, 840, 3525, 4545);
     chattxt->setReadOnly(true);
     chattxt->setAcceptRichText(false);
+    // The program's own edits are no user's to undo: kept, they would hold every line ever shown.
+    chattxt->setUndoRedoEnabled(false);
     chattxt->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     Shape1 = place(new QWidget(this), 135, 5385, 4905, 345);
@@ -398,14 +402,22 @@ void Form1::setText1(const QString &value)
     Text1_Change();
 }
 
+// Whole thousands go from the start until the transcript is within the bound: 20001 characters
+// lose 1000, a long line as many thousands as it takes, in one cut.
+int Form1::trimFor(int length)
+{
+    return length <= MaxTranscript ? 0 : (length - MaxTranscript + TrimStep - 1) / TrimStep * TrimStep;
+}
+
 void Form1::Text1_Change()
 {
-    if (Text1.toInt() <= 20000)
+    const int cut = trimFor(Text1.toInt());
+    if (cut == 0)
         return;
-    QTextCursor c(chattxt->document());
-    c.setPosition(0);
-    c.setPosition(documentPosition(1000), QTextCursor::KeepAnchor);
-    c.removeSelectedText();
+    cutTranscript(cut);
+    // The field follows the cut, so that the next change of the same size trims again.
+    Text1 = QString::number(transcriptLength());
+    fitWrapMode();
 }
 
 // The transcript's text holds a CR LF at each line break, two characters, where the document
@@ -414,6 +426,30 @@ int Form1::transcriptLength() const
 {
     const QTextDocument *doc = chattxt->document();
     return doc->characterCount() - 1 + doc->blockCount() - 1;
+}
+
+namespace {
+
+// Where `characters` of the text end, counting its line feeds as CR LF; a count that ends inside
+// a line break takes the whole break.
+qsizetype textPosition(const QString &text, int characters)
+{
+    qsizetype i = 0;
+    for (int left = characters; left > 0 && i < text.size(); ++i)
+        left -= text[i] == QLatin1Char('\n') ? 2 : 1;
+    return i;
+}
+
+}  // namespace
+
+void Form1::cutTranscript(int characters)
+{
+    QTextCursor c(chattxt->document());
+    if (characters >= transcriptLength())
+        c.select(QTextCursor::Document);
+    else
+        c.setPosition(documentPosition(characters), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
 }
 
 int Form1::documentPosition(int characters) const
@@ -432,19 +468,45 @@ int Form1::documentPosition(int characters) const
     return 0;
 }
 
+// The text goes at the end of the transcript. What the bound would cut once it is in is cut
+// first, from the transcript and, past its end, from the head of the text, so that no character
+// about to go is ever laid out: the result is the same as appending and then trimming.
 void Form1::appendTranscript(const QString &text, int bgrColor)
 {
     QTextCharFormat format;
     format.setFont(arial8());
     format.setForeground(fromBgr(bgrColor));
     format.setFontWeight(QFont::Normal);
-    QTextCursor c(chattxt->document());
-    c.movePosition(QTextCursor::End);
     // Inserted as plain text with its format: nothing a peer sends is read as markup. The text's
     // own line breaks, whatever their form, become the transcript's.
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const int length = transcriptLength();
+    const int cut = trimFor(length + int(plain.size() + plain.count(QLatin1Char('\n'))));
+    if (cut > 0)
+        cutTranscript(qMin(cut, length));
+    if (cut > length)
+        plain.remove(0, textPosition(plain, cut - length));
+    QTextCursor c(chattxt->document());
+    c.movePosition(QTextCursor::End);
     c.insertText(plain, format);
+    fitWrapMode();
+}
+
+// Lines wrap between words; a run of more characters without a blank than any word has (a peer's
+// flood) would make that layout slow, so while the transcript holds one, lines wrap anywhere.
+void Form1::fitWrapMode()
+{
+    const QString text = chattxt->document()->toPlainText();
+    qsizetype run = 0, longest = 0;
+    for (QChar ch : text) {
+        run = ch.isSpace() ? 0 : run + 1;
+        longest = qMax(longest, run);
+    }
+    const QTextOption::WrapMode mode =
+        longest > LongestWord ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (chattxt->wordWrapMode() != mode)
+        chattxt->setWordWrapMode(mode);
 }
 
 void Form1::chattxt_GotFocus()

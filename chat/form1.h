@@ -72,13 +72,36 @@ public:
     QString user = QStringLiteral("user");   // own name + "> ": the sender prefix
     QString Text1 = QStringLiteral("0");     // transcript length; setText1 runs Text1_Change
     void setText1(const QString &value);
+    // Beyond this length the transcript loses whole thousands of characters from its start.
+    static constexpr int MaxTranscript = 20000, TrimStep = 1000;
+    static int trimFor(int length);   // how many characters a transcript of that length loses
+    // A run without a blank longer than this wraps the transcript anywhere (fitWrapMode).
+    static constexpr int LongestWord = 1000;
+    void fitWrapMode();
     QString t1;                       // the line being coloured before it is appended
     int t1Color = chatcolor::Red;
     QPixmap Picture1;                 // the skin
 
     // ---- receive queue
-    static constexpr int MaxQueue = 32767;   // a full queue drops what arrives
+    // A full queue, by count or by bytes, drops what arrives. The processor takes under seven
+    // datagrams a second, so the byte cap still holds minutes of typed lines.
+    static constexpr int MaxQueue = 32767;
+    static constexpr qint64 MaxQueueBytes = qint64(16) << 20;
+    // What a queued datagram holds in memory: its text is kept as UTF-16, two bytes a character.
+    static qint64 queuedBytes(const QString &text) { return qint64(text.size()) * qint64(sizeof(QChar)); }
     QStringList que;
+    qint64 queBytes = 0;              // memory held by the datagrams queued by arrival
+    // The own name each datagram arrived under, as runs over the tail of que (older items that
+    // no run covers count under the current name): a line queued for the old name while the user
+    // renames is still the user's.
+    struct ArrivalName {
+        int count;
+        QString name;
+    };
+    QList<ArrivalName> arrivalNames;
+    QString headArrivalName() const;  // the name the first item of que arrived under
+    void takeQueueHead();             // removes the first item of que with its bookkeeping
+    bool headHasArrivalName() const;
     QTimer Timer3;                    // 150 ms, on while que holds items
     int Check4 = 0;                   // 1 while the settings dialog is open: the queue pauses
     int nopopup = 0;                  // 1 while the datagram in hand must not sound or restore
@@ -138,10 +161,12 @@ public:
     static constexpr const char *MakerPageAddressKey = "MakerPageAddress";
     QString addressSetting(const char *key) const;
     void openAddress(const char *key);   // in the web browser, when one is set
-    // Appends text in a colour (not bold) at the end of the transcript, shown as plain text.
+    // Appends text in a colour (not bold) at the end of the transcript, shown as plain text,
+    // keeping the transcript within its bound.
     void appendTranscript(const QString &text, int bgrColor);
     int transcriptLength() const;     // line breaks count two (CR LF)
     int documentPosition(int characters) const;   // where that many such characters end
+    void cutTranscript(int characters);           // removes that many from the start
     // The rows of the user list, in order; and the ticked ones.
     QStringList users() const;
     QStringList tickedUsers() const;

@@ -68,11 +68,43 @@ void Form1::SckUDP_DataArrival(int)
 {
     QString text;
     while (SckUDP->getData(&text)) {
-        if (text.size() < chatproto::MinDatagramLength || que.size() >= MaxQueue)
+        if (text.size() < chatproto::MinDatagramLength || que.size() >= MaxQueue
+            || queBytes + queuedBytes(text) > MaxQueueBytes)
             continue;
         que << text;
+        queBytes += queuedBytes(text);
+        if (arrivalNames.isEmpty() || arrivalNames.last().name != myname)
+            arrivalNames.append({0, myname});
+        ++arrivalNames.last().count;
     }
     startQueue();
+}
+
+// True when the first item of que is one of those the name runs cover.
+bool Form1::headHasArrivalName() const
+{
+    qsizetype covered = 0;
+    for (const ArrivalName &run : arrivalNames)
+        covered += run.count;
+    return !arrivalNames.isEmpty() && covered >= que.size();
+}
+
+QString Form1::headArrivalName() const
+{
+    return headHasArrivalName() ? arrivalNames.first().name : myname;
+}
+
+void Form1::takeQueueHead()
+{
+    if (que.isEmpty())
+        return;
+    if (headHasArrivalName() && --arrivalNames.first().count <= 0)
+        arrivalNames.removeFirst();
+    queBytes = qMax<qint64>(0, queBytes - queuedBytes(que.takeFirst()));
+    if (que.isEmpty()) {
+        queBytes = 0;
+        arrivalNames.clear();
+    }
 }
 
 void Form1::Timer3_Timer()
@@ -95,8 +127,7 @@ void Form1::Timer3_Timer()
     setText1(QString::number(transcriptLength()));
     chattxt_GotFocus();
     typedtxt->setFocus();
-    if (!que.isEmpty())
-        que.removeFirst();
+    takeQueueHead();
     if (que.isEmpty())
         Timer3.stop();
     if (sound)
@@ -106,7 +137,7 @@ void Form1::Timer3_Timer()
 void Form1::processDatagram(const QString &m, bool *sound)
 {
     const std::optional<chatproto::Parts> parts = chatproto::takeApart(m);
-    if (!parts || !chatproto::isForMe(*parts, myname))
+    if (!parts || !chatproto::isForMe(*parts, headArrivalName()))
         return;
     const qsizetype p1 = parts->brace;
 
@@ -122,7 +153,9 @@ void Form1::processDatagram(const QString &m, bool *sound)
 
     if (m.indexOf(chatproto::SignedOn, p1) >= 0 || m.indexOf(chatproto::PresenceTag, p1) >= 0) {
         nopopup = 0;
-        if (findUser(parts->sender) < 0) {
+        // A name that cannot stand as a row (empty, or broken over lines) is neither listed nor
+        // answered.
+        if (chatproto::listable(parts->sender) && findUser(parts->sender) < 0) {
             auto *row = new QListWidgetItem(parts->sender);
             row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
             row->setCheckState(Qt::Unchecked);

@@ -22,7 +22,7 @@ const QList<TransferKey> &transferKeys()
         {QStringLiteral("STARTWITHWINDOWS"), TransferKey::Flag, nullptr, &S::STARTWITHWINDOWS},
         {QStringLiteral("MINIMIZEONSTART"), TransferKey::Flag, nullptr, &S::MINIMIZEONSTART},
         {QStringLiteral("KEEPINFRONT"), TransferKey::Flag, nullptr, &S::KEEPINFRONT},
-        {QStringLiteral("MESSAGEFONTSIZE"), TransferKey::Text, &S::msgfontsize},
+        {QStringLiteral("MESSAGEFONTSIZE"), TransferKey::FontSize, &S::msgfontsize},
         {QStringLiteral("USERLISTFONT"), TransferKey::Flag, nullptr, &S::USERLISTFONT},
         {QStringLiteral("STARTCLEARUSERCACHE"), TransferKey::Flag, nullptr, &S::startclearusers},
         {QStringLiteral("RESETPORTS"), TransferKey::Flag, nullptr, &S::resetports},
@@ -81,15 +81,30 @@ bool partsComplete(const QStringList &part1, const QStringList &part2)
     return !part1.isEmpty() && !part2.isEmpty() && part1.last() == ButtonsEnd && part2.last() == GroupsEnd;
 }
 
-bool isPortNumber(const QString &text)
+namespace {
+
+// The text in plain digits, of at most `digits` of them, as a number in [low, high].
+bool plainNumberIn(const QString &text, int digits, int low, int high)
 {
-    if (text.isEmpty() || text.size() > 5)
+    if (text.isEmpty() || text.size() > digits)
         return false;
     for (QChar ch : text)
         if (ch < u'0' || ch > u'9')
             return false;
     const int n = text.toInt();
-    return n >= 1 && n <= 65535;
+    return n >= low && n <= high;
+}
+
+}  // namespace
+
+bool isPortNumber(const QString &text)
+{
+    return plainNumberIn(text, 5, 1, 65535);
+}
+
+bool isFontSize(const QString &text)
+{
+    return plainNumberIn(text, 2, MinFontSize, MaxFontSize);
 }
 
 bool hasGroupTag(const QString &line)
@@ -124,6 +139,8 @@ bool settingFits(const QString &line, const TransferKey &k)
         return value->isEmpty() || isPortNumber(*value);
     case TransferKey::Flag:
         return *value == u"0" || *value == u"1" || *value == u"2";
+    case TransferKey::FontSize:
+        return isFontSize(*value);
     case TransferKey::Text:
         return true;
     }

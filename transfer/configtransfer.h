@@ -63,7 +63,7 @@ struct TransferSettings {
 
 // One transferable setting: its key, what its value may be, and its field.
 struct TransferKey {
-    enum Kind { Port, Flag, Text };
+    enum Kind { Port, Flag, FontSize, Text };   // a font size is held and sent as text
     QString key;
     Kind kind;
     QString TransferSettings::*text = nullptr;  // Port and Text
@@ -100,12 +100,17 @@ enum class Verdict {
     ReceptionError,  // markers off, or a field that must not be written
 };
 // Checks the markers at their places and every field (the format version is checked before): no CR, LF or NUL anywhere;
-// items 28-48 the 21 keys in order, ports empty or 1-65535, flags 0-2; every groups line starts
+// items 28-48 the 21 keys in order, ports empty or 1-65535, flags 0-2, the message font size
+// 1-72; every groups line starts
 // with a group name or member tag.
 Verdict check(const QStringList &items);
 
 // True when the text is a port number from 1 to 65535 in plain digits.
 bool isPortNumber(const QString &text);
+// The message font sizes a received settings line may carry: the standard point sizes' span.
+inline constexpr int MinFontSize = 1, MaxFontSize = 72;
+// True when the text is a font size in that span, in plain digits.
+bool isFontSize(const QString &text);
 // True when the line begins with "[GroupNNname  ]=" or "[GroupNNmember]=", NN 01 to 10.
 bool hasGroupTag(const QString &line);
 

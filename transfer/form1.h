@@ -79,6 +79,7 @@ public:
     void Timer1_Timer();
 
     void sendbtn_Click();
+    QString senderName() const;   // the name the buttons datagram carries, never empty
     void SckUDP1_DataArrival(int bytesTotal);
     void Command3_Click();
 

@@ -54,8 +54,14 @@ void Form1::Command3_Click()
     // Datagrams arriving under the boxes below do not change what is installed.
     const QStringList items = ReceivedConfigList;
     const QString from = receivedFrom;
-    if (items.size() <= TooFewItems) {
+    if (items.isEmpty()) {
         stopInstall();   // nothing to install
+        return;
+    }
+    if (items.size() <= TooFewItems) {
+        // Complete but far too short: the wait has ended, so the user is told.
+        ferry.msgBox(QStringLiteral("Data reception error. Please try again."));
+        stopInstall();
         return;
     }
     version = items[0].left(4);
@@ -73,7 +79,7 @@ void Form1::Command3_Click()
         return;
     case Verdict::ReceptionError:
         ferry.msgBox(QStringLiteral("Data reception error. Please try again."));
-        cancelbtn->hide();
+        stopInstall();
         return;
     }
 

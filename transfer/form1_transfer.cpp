@@ -1,4 +1,5 @@
 // Sending the local configuration and collecting what other copies send.
+#include "common/text.h"
 #include "platform/udpsocket.h"
 #include "transfer/ferry.h"
 #include "transfer/form1.h"
@@ -21,7 +22,7 @@ void Form1::sendbtn_Click()
 
     for (int i = 0; i < List2.size(); ++i)
         ProgressBar1->setValue(qMin(i, 100));
-    const QString part1 = buttonsDatagram(settings.myname, List2);
+    const QString part1 = buttonsDatagram(senderName(), List2);
     ProgressBar1->setValue(43);
     for (qsizetype i = 0; i < List5.size(); ++i)
         if (ProgressBar1->value() < 90)
@@ -40,6 +41,17 @@ void Form1::sendbtn_Click()
     setCount1(0);
     goIdle();
     ProgressBar1->setValue(0);
+}
+
+// The name field must not be empty: receivers drop empty fields, and every later item would
+// stand one place early. Without a name in settings.txt (missing, of another version, or
+// nameless) the login name stands in; receivers only show it, each keeps its own.
+QString Form1::senderName() const
+{
+    if (!settings.myname.isEmpty())
+        return settings.myname;
+    const QString login = common::properCase(ferry.p.env.userName());
+    return login.isEmpty() ? QStringLiteral("Unknown") : login;
 }
 
 void Form1::SckUDP1_DataArrival(int /*bytesTotal*/)

@@ -4,6 +4,7 @@
 #include "testchat.h"
 
 #include "chat/chatprotocol.h"
+#include "chat/form2.h"
 
 #include <QTextBlock>
 #include <QtTest>
@@ -252,6 +253,105 @@ private slots:
         QCOMPARE(bob.f().que.last(), QStringLiteral("x"));
     }
 
+    // Datagrams of 60 KB fill the queue up to its byte cap; what comes beyond is dropped, and
+    // the room comes back as the queue drains.
+    void aQueueFullOfBytesDropsWhatArrives()
+    {
+        TestChat bob(segment);
+        bob.startQuiet(segment, "BOB");
+        bob.f().Check1->setChecked(false);
+        bob.f().Check4 = 1;
+        auto sender = segment.host("10.0.0.9")->createUdpSocket();
+        sender->remoteHost = "255.255.255.255";
+        sender->remotePort = 4113;
+        const QString big = "BOB}EVE> " + QString(60000 - 9, 'x');
+        const int fit = int(Form1::MaxQueueBytes / Form1::queuedBytes(big));
+        for (int i = 0; i < fit + 10; ++i)
+            sender->sendData(big);
+        segment.flush();
+        QCOMPARE(bob.f().que.size(), fit);
+        QVERIFY(bob.f().queBytes <= Form1::MaxQueueBytes);
+        bob.f().Check4 = 0;
+        bob.drain();
+        QCOMPARE(bob.f().queBytes, 0);
+        sender->sendData("BOB}EVE> after");
+        segment.flush();
+        QCOMPARE(bob.f().que, QStringList{"BOB}EVE> after"});
+    }
+
+    // Nothing reads the sending socket: what peers send to its port is not kept.
+    void theSendingSocketKeepsNothing()
+    {
+        TestChat bob(segment);
+        bob.startQuiet(segment, "BOB");
+        auto sender = segment.host("10.0.0.9")->createUdpSocket();
+        sender->remoteHost = "255.255.255.255";
+        sender->remotePort = 4114;
+        for (int i = 0; i < 50; ++i)
+            sender->sendData(QString(60000, 'x'));
+        segment.flush();
+        QCOMPARE(bob.f().SckUDP1->pendingCount(), 0);
+        QVERIFY(bob.f().que.isEmpty());
+        // It still sends.
+        bob.f().GlyphButton1_Click();
+        segment.flush();
+        QCOMPARE(sentTexts(segment).size(), 2 + 50);
+    }
+
+    // A sender's name that cannot stand as one row is neither listed nor answered.
+    void oddSenderNamesAreNotListed_data()
+    {
+        QTest::addColumn<QString>("datagram");
+        QTest::newRow("empty sign-on") << "ALL}> Signed On (" + Stamp + ")";
+        QTest::newRow("blank sign-on") << "ALL}   > Signed On (" + Stamp + ")";
+        QTest::newRow("CR LF in a sign-on") << "ALL}JO\r\nHN> Signed On (" + Stamp + ")";
+        QTest::newRow("LF in a presence reply") << "BOB}JO\nHN> |~\\%";
+        QTest::newRow("empty presence reply") << "BOB}> |~\\%";
+    }
+    void oddSenderNamesAreNotListed()
+    {
+        QFETCH(QString, datagram);
+        TestChat bob(segment);
+        bob.startQuiet(segment, "BOB");
+        bob.receive(datagram);
+        bob.drain();
+        segment.flush();
+        QVERIFY(bob.f().users().isEmpty());
+        QVERIFY(sentTexts(segment).isEmpty());
+        QCOMPARE(bob.transcript(), QStringList{OwnLine});
+    }
+
+    // A line that arrived for the old name while Setup renames the user is still shown; what
+    // arrives for the old name afterwards is not the user's any more.
+    void aLineQueuedForTheOldNameSurvivesARename()
+    {
+        TestChat bob(segment);
+        bob.startQuiet(segment, "BOB");
+        bob.f().Check1->setChecked(false);
+        auto sender = segment.host("10.0.0.9")->createUdpSocket();
+        sender->remoteHost = "255.255.255.255";
+        sender->remotePort = 4113;
+        bob.f().Check4 = 1;   // Setup is open: the queue waits
+        sender->sendData("BOB}JOHN> for bob");
+        sender->sendData("ALL}BOB> bob's own broadcast");
+        segment.flush();
+        bob.dialogs->pushText("jane");
+        bob.chat->form2().changename_Click();
+        QCOMPARE(bob.f().myname, "JANE");
+        segment.flush();   // the old name's sign-off comes back
+        sender->sendData("BOB}JOHN> too late for bob");
+        sender->sendData("JANE}JOHN> for jane");
+        segment.flush();
+        bob.f().Check4 = 0;
+        bob.drain();
+        const QStringList lines = bob.transcript();
+        QVERIFY2(lines.contains("JOHN> for bob"), qPrintable(lines.join('|')));
+        QVERIFY(lines.contains("JOHN> for jane"));
+        QVERIFY(!lines.contains("BOB> bob's own broadcast"));
+        QVERIFY(!lines.contains("JOHN> too late for bob"));
+        QVERIFY(bob.f().arrivalNames.isEmpty());
+    }
+
     void aDatagramThatFailsIsDroppedAndTheNextTaken()
     {
         TestChat bob(segment, "10.0.0.5");
@@ -379,6 +479,9 @@ private slots:
         QTest::newRow("20001 loses 1000") << 0 << 20001 << 19001 << "aaa";
         QTest::newRow("many lines, 20000 stay") << 199 << 20000 << 20000 << "L000";
         QTest::newRow("many lines, 20001 lose ten") << 199 << 20001 << 19001 << "L010";
+        // A long line goes as many thousands as it takes, in one tick.
+        QTest::newRow("a 60 KB line") << 0 << 60008 << 19008 << "aaa";
+        QTest::newRow("many lines, then a 60 KB line") << 199 << 80000 << 20000 << "aaa";
     }
     void transcriptIsTrimmedBeyond20000Characters()
     {
@@ -400,6 +503,27 @@ private slots:
         bob.drain();
         QCOMPARE(bob.f().transcriptLength(), after);
         QVERIFY2(bob.f().chattxt->toPlainText().startsWith(head), qPrintable(bob.f().chattxt->toPlainText().left(20)));
+        // Nothing of what left the transcript is kept for an undo.
+        QCOMPARE(bob.f().chattxt->document()->availableUndoSteps(), 0);
+    }
+
+    // Long lines one after another: the transcript never ends a tick beyond the bound.
+    void longLinesKeepTheTranscriptBounded()
+    {
+        TestChat bob(segment);
+        bob.startQuiet(segment, "BOB");
+        bob.f().Check1->setChecked(false);
+        for (int i = 0; i < 12; ++i) {
+            bob.receive("ALL}EVE> " + QString(60000 + i * 731, QChar(u'a' + i % 26)));
+            bob.drain();
+            QVERIFY2(bob.f().transcriptLength() <= Form1::MaxTranscript, qPrintable(QString::number(i)));
+            QCOMPARE(bob.f().Text1, QString::number(bob.f().transcriptLength()));
+        }
+        // A short line after them trims again when it passes the bound.
+        const int before = bob.f().transcriptLength();
+        bob.receive("ALL}EVE> " + QString(Form1::MaxTranscript - before + 1, 'z'));
+        bob.drain();
+        QVERIFY(bob.f().transcriptLength() <= Form1::MaxTranscript);
     }
 };
 

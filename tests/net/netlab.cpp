@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -410,4 +411,33 @@ QStringList ClientDriver::dump(const QString &command)
 QString ClientDriver::hex(const QString &text)
 {
     return text.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(text.toUtf8().toHex());
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+QProcess *startInstalledChat(NetLab &lab, const QString &ns, const QTemporaryDir &dir, const QByteArray &settings)
+{
+    const QString program = dir.filePath(QStringLiteral("tavixchat"));
+    if (!QFile::copy(qEnvironmentVariable("TAVIX_BIN_DIR") + QStringLiteral("/tavixchat"), program))
+        return nullptr;
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+    QFile f(dir.filePath(QStringLiteral("chatsettings.txt")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(settings) != settings.size())
+        return nullptr;
+    f.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    env.insert(QStringLiteral("HOME"), dir.path());
+    QProcess *chat = lab.start(ns, program, {}, env);
+    return chat->waitForStarted(10000) ? chat : nullptr;
 }

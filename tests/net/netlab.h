@@ -143,3 +143,10 @@ private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<NetPeer> peer_;
 };
+
+// A process's resident memory in KiB (VmRSS), -1 when it cannot be read.
+qint64 residentKiB(qint64 pid);
+
+// The chat program as installed: tavixchat copied from TAVIX_BIN_DIR into `dir` with a settings
+// file holding `settings`, started on desktop `ns`. Null when it could not be installed or started.
+QProcess *startInstalledChat(NetLab &lab, const QString &ns, const QTemporaryDir &dir, const QByteArray &settings);

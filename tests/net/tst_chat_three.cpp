@@ -66,21 +66,7 @@ class TestChatThree : public QObject {
     // on the lab's first desktop as ALICE; null when it could not be installed or started.
     static QProcess *startRealChat(NetLab &lab, const QTemporaryDir &dir)
     {
-        const QString bin = qEnvironmentVariable("TAVIX_BIN_DIR");
-        if (!QFile::copy(bin + "/tavixchat", dir.filePath("tavixchat")))
-            return nullptr;
-        QFile::setPermissions(dir.filePath("tavixchat"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
-        QFile f(dir.filePath("chatsettings.txt"));
-        if (!f.open(QIODevice::WriteOnly))
-            return nullptr;
-        f.write("[SOUNDON             ]=0\r\n[MYNAME              ]=Alice\r\n");
-        f.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", dir.path());
-        env.insert("HOME", dir.path());
-        QProcess *chat = lab.start(lab.host(0), dir.filePath("tavixchat"), {}, env);
-        return chat->waitForStarted(10000) ? chat : nullptr;
+        return startInstalledChat(lab, lab.host(0), dir, "[SOUNDON             ]=0\r\n[MYNAME              ]=Alice\r\n");
     }
 
 private slots:

@@ -76,5 +76,10 @@ import -display "$display" -window root "$out/chat-exit-question.png"
 xdotool key Return
 sleep 2
 import -display "$display" -window root -crop 345x466+$ann_x+$ann_y "$out/chat-after-sign-off.png"
+# A line without a blank longer than any word (a peer's flood) wraps anywhere while it is shown.
+cy "ALL}CY> $(seq -s '' 1 1100 | head -c 3000)"
+cy "ALL}CY> and a normal line after it"
+sleep 1
+import -display "$display" -window root -crop 345x466+$ann_x+$ann_y "$out/chat-long-line.png"
 echo "screenshots in $out:"
 ls -1 "$out" | grep '^chat-'

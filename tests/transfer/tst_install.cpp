@@ -327,6 +327,12 @@ private slots:
         QTest::newRow("group 11") << receivedItems(buttonsLines(), s, {"[Group11name  ]=A"}) << ReceptionError;
         QTest::newRow("group 00") << receivedItems(buttonsLines(), s, {"[Group00member]=[PC\\X]"}) << ReceptionError;
         QTest::newRow("groups tag in lower case") << receivedItems(buttonsLines(), s, {"[group01name  ]=A"}) << ReceptionError;
+        QTest::newRow("font size 0") << withSetting(14, keyLine("MESSAGEFONTSIZE", "0")) << ReceptionError;
+        QTest::newRow("font size 73") << withSetting(14, keyLine("MESSAGEFONTSIZE", "73")) << ReceptionError;
+        QTest::newRow("font size huge") << withSetting(14, keyLine("MESSAGEFONTSIZE", "99999999999")) << ReceptionError;
+        QTest::newRow("font size with text") << withSetting(14, keyLine("MESSAGEFONTSIZE", "12pt")) << ReceptionError;
+        QTest::newRow("font size negative") << withSetting(14, keyLine("MESSAGEFONTSIZE", "-10")) << ReceptionError;
+        QTest::newRow("font size empty") << withSetting(14, keyLine("MESSAGEFONTSIZE", "")) << ReceptionError;
     }
     void refused()
     {
@@ -360,6 +366,11 @@ private slots:
         b[3] = "\"Tab\",\"= , \"\"x\",1";
         QTest::newRow("odd characters in a button") << receivedItems(b);
         QTest::newRow("group 10 member") << receivedItems(buttonsLines(), settingsLines(), {"[Group10member]=[PC9\\Z]"});
+        for (const char *size : {"1", "8", "72"}) {
+            s = settingsLines();
+            s[14] = keyLine("MESSAGEFONTSIZE", size);
+            QTest::newRow(qPrintable(QStringLiteral("font size %1").arg(size))) << receivedItems(buttonsLines(), s);
+        }
     }
     void accepted()
     {
@@ -374,14 +385,22 @@ private slots:
         QCOMPARE(r.readLines("groups.txt"), items.mid(51, items.size() - 52));
     }
 
-    void tooFewItemsDoNothing()
+    // Complete data far too short to hold a configuration ends the wait with the reception error.
+    void tooFewItemsAreRefused_data()
     {
-        platform::MemorySegment segment;
-        Receiver r(segment);
+        QTest::addColumn<QStringList>("items");
         QStringList items = receivedItems().mid(0, 43);
         items.last() = "TAVIXGROUPSEND      :";
+        QTest::newRow("43 items") << items;
+        QTest::newRow("the two end markers") << QStringList{"TAVIXBUTTONFILEEND  :", "TAVIXGROUPSEND      :"};
+    }
+    void tooFewItemsAreRefused()
+    {
+        QFETCH(QStringList, items);
+        platform::MemorySegment segment;
+        Receiver r(segment);
         r.installItems(items);
-        QVERIFY(r.dialogs->texts().isEmpty());
+        QCOMPARE(r.dialogs->texts(), QStringList{ReceptionError});
         QVERIFY(!r.form().waiting());
         // The window is idle again: nothing selected, no Cancel, an empty progress bar.
         QCOMPARE(r.form().selectedOption(), -1);

@@ -79,11 +79,13 @@ private slots:
         QStringList settings = fixtureLines("settings.txt");
         settings[0] = "Tavix Instant Messaging v1.4.2";
         a.writeLines("settings.txt", settings);
+        a.plat->env.set("USERNAME", "carol");
         a.start();
         a.form().recsend_Click(1);
         a.form().sendbtn_Click();
         QCOMPARE(segment.sent.size(), 2);
-        QCOMPARE(segment.sent[0].text, expectedPart1("", fixtureLines("buttons.txt")));
+        // No name read: the login name stands in, so that no field goes missing.
+        QCOMPARE(segment.sent[0].text, expectedPart1("Carol", fixtureLines("buttons.txt")));
         const QStringList fields = segment.sent[1].text.split('\t');
         QCOMPARE(fields.mid(2, 21), QStringList({
             "[LISTENINGPORT       ]=", "[SENDINGPORT         ]=", "[PLAYSOUND           ]=1", "[REPLYTOALL          ]=0",
@@ -93,6 +95,64 @@ private slots:
             "[STARTCLEARUSERCACHE ]=0", "[RESETPORTS          ]=0", "[ENTERSEND           ]=0", "[HIDEENTERSENDTIP    ]=0",
             "[WAVEFILE            ]=" + a.path("tavix.wav")}));
         QCOMPARE(fields.mid(25, 12), fixtureLines("groups.txt"));
+    }
+
+    // A sender whose settings file gives no name still sends data that a receiver installs.
+    void senderWithoutANameSendsInstallableData_data()
+    {
+        QTest::addColumn<int>("line");       // the settings fixture's line to change, -1 none
+        QTest::addColumn<QString>("text");   // its new text; an empty text with line -1: no file
+        QTest::newRow("no settings file") << -1 << "";
+        QTest::newRow("another version") << 0 << "Tavix Instant Messaging v1.4.2";
+        QTest::newRow("no MY NAME line") << 2 << "Settings file";
+        QTest::newRow("empty MY NAME") << 2 << "[MY NAME             ]=";
+    }
+    void senderWithoutANameSendsInstallableData()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, text);
+        platform::MemorySegment segment;
+        TestFerry a(segment, "10.0.0.1"), b(segment, "10.0.0.2");
+        a.install({"buttons.txt", "groups.txt"});
+        if (line >= 0) {
+            QStringList settings = fixtureLines("settings.txt");
+            settings[line] = text;
+            a.writeLines("settings.txt", settings);
+        }
+        a.plat->env.set("USERNAME", "carol");
+        a.start();
+        b.start();
+        b.form().recsend_Click(0);
+        a.form().recsend_Click(1);
+        a.form().sendbtn_Click();
+        segment.flush();
+        QCOMPARE(b.form().ReceivedConfigList.value(1), "Carol");
+        b.dialogs->pushButton(platform::No);
+        b.dialogs->pushButton(platform::No);
+        b.dialogs->pushButton(platform::No);
+        b.tick();
+        QCOMPARE(b.dialogs->texts().value(0),
+                 "Configuration data received from Carol (10.0.0.1)\r\n\r\nDo you want to overwrite your Button Configuration?");
+    }
+
+    // Two datagrams that make a complete but tiny list end the wait with the reception error.
+    void tinyCompletePairIsAReceptionError()
+    {
+        platform::MemorySegment segment;
+        TestFerry b(segment, "10.0.0.2");
+        b.start();
+        b.form().recsend_Click(0);
+        auto net = segment.host("10.0.0.9");
+        auto eve = senderSocket(net);
+        eve->sendData("PART1\tTAVIXBUTTONFILEEND  :");
+        eve->sendData("PART2\tTAVIXGROUPSEND      :");
+        segment.flush();
+        QCOMPARE(b.form().ReceivedConfigList.size(), 2);
+        b.tick();
+        QCOMPARE(b.dialogs->texts(), QStringList{"Data reception error. Please try again."});
+        QVERIFY(!b.form().waiting());
+        QCOMPARE(b.form().selectedOption(), -1);
+        QVERIFY(b.form().cancelbtn->isHidden());
     }
 
     void sendFailureIsReported()

@@ -11,9 +11,13 @@
 //   idle MS             runs the event loop until the queue is empty (at most MS)
 //   close yes|no        "X", the question answered so
 //   users | transcript | boxes    dumps state, each line HEX of UTF-8, then "end N"
+//   length              the transcript's length in characters (line breaks count two): "ok N"
+//   pending1            datagrams kept by the sending socket: "ok N"
+//   ping                "pong", once the event loop gets to it
 //   quit
 #include "chat/chat.h"
 #include "chat/form1.h"
+#include "platform/udpsocket.h"
 #include "../driverio.h"
 
 #include <QApplication>
@@ -101,6 +105,12 @@ int main(int argc, char **argv)
             if (!lines.isEmpty() && lines.last().isEmpty())
                 lines.removeLast();
             dump(lines);
+        } else if (cmd == QLatin1String("length")) {
+            out(QStringLiteral("ok %1").arg(f.transcriptLength()));
+        } else if (cmd == QLatin1String("pending1")) {
+            out(QStringLiteral("ok %1").arg(f.SckUDP1->pendingCount()));
+        } else if (cmd == QLatin1String("ping")) {
+            out(QStringLiteral("pong"));
         } else if (cmd == QLatin1String("boxes")) {
             dump(dialogs->texts());
         } else if (cmd == QLatin1String("quit")) {
