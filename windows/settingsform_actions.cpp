@@ -157,6 +157,9 @@ void SettingsForm::Command4_Click()
     client.msgBox(QStringLiteral("Please Restart Tavix Instant Messaging"));
     m.SckUDP->close();
     m.SckUDP1->close();
+    // The running log is no configuration: it stays, with every entry, for the next start.
+    if (const auto failure = tryStep([&] { m.keepRunningLog(); }))
+        qWarning("Reset: writing the running log failed: %s", qPrintable(failure->text));
     tray.unloadmecommand_Click();
     tray.endProgram();
     hide();
