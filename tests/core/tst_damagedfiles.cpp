@@ -124,7 +124,8 @@ private slots:
         put(temp, old, mode);
         {
             filelimits::PermissionsBind bind;
-            QVERIFY(bind.ok());
+            if (!bind.ok())
+                QSKIP("Root's file permission capabilities cannot be lowered here, so no file is unreadable");
             start(t, commandLine);
         }
         const QString box = QStringLiteral("Error :Cannot read ") + temp + QStringLiteral("\r\nError #75");
@@ -139,15 +140,20 @@ private slots:
         t.main().addLog(LogLine::note(t.clock->now(), QStringLiteral("during the run")));
         t.main().cleanlog_Click();
         QCOMPARE(peek(temp), old);
+        // "Save Log Now" closes that log; the entries after it go into the next one.
+        t.client->log->logsave_Click();
+        t.main().cleanlog_Click();
         {
             filelimits::PermissionsBind bind;
             quit(t);
         }
         QCOMPARE(peek(temp), old);
         QCOMPARE(modeOf(temp), mode);
-        QCOMPARE(closedLogs(t), QStringList{mirror.mid(5)});
+        const QString next = QStringLiteral("logs/log260304130513.txt");   // the same second is taken
+        QCOMPARE(closedLogs(t), QStringList({mirror.mid(5), next.mid(5)}));
         QCOMPARE(t.readLines(mirror), QStringList({Stamp + "Tavix IM.\t", "---", Stamp + "during the run",
-                                                   Stamp + "Tavix IM Closed.\t", "---"}));
+                                                   Stamp + " Log Saved."}));
+        QCOMPARE(t.readLines(next), QStringList({Stamp + " Log Saved and cleared.", Stamp + "Tavix IM Closed.\t", "---"}));
     }
 
     // The history file, damaged or unreadable: what the window shows after the start, what the
@@ -213,7 +219,8 @@ private slots:
         put(file, bytes, mode);
         {
             filelimits::PermissionsBind bind;
-            QVERIFY(bind.ok());
+            if (mode != Normal && !bind.ok())
+                QSKIP("Root's file permission capabilities cannot be lowered here, so no file is unreadable");
             start(t);
         }
         HistoryForm &h = *t.client->historyfrm;
