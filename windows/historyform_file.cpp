@@ -163,7 +163,7 @@ void HistoryForm::loadbtn_Click()
     while (p < t.size()) {
         qsizetype after = 0;
         const QString line = t.mid(p, lineEnd(t, p, &after) - p);
-        if (line == QLatin1String("--END--")) {
+        if (trimBlanks(line) == QLatin1String("--END--")) {
             ended = true;
             break;
         }
