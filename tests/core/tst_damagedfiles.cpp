@@ -199,6 +199,9 @@ private slots:
         QTest::newRow("empty unquoted last field, not the last row")
             << historyFile(" 6 ", bare) << Normal << QStringList{"r1", "r2", "plain text", "r4", "r5", "r6"} << ""
             << false << true;
+        QByteArray blanks = historyFile(" 6 ", sixRows());
+        blanks.replace("--END--", " --END-- ");
+        QTest::newRow("end line with blanks") << blanks << Normal << six << "" << false << true;
         const QString unreadable = "Cannot read {file}. It is left as it is: this run does not save the history.";
         QTest::newRow("mode 000") << historyFile(" 6 ", sixRows()) << Unreadable << QStringList{} << unreadable
                                   << false << false;
