@@ -229,6 +229,8 @@ private slots:
         HistoryForm &h = *t.client->historyfrm;
         QVERIFY(!t.client->menuform->ended);
         QCOMPARE(texts(h), shown);
+        for (int i = 0; i < h.rowCount(); ++i)
+            QVERIFY2(!h.row(i).contains(QStringLiteral("--END--")), "the end line read as a field");
         QCOMPARE(t.dialogs->texts(), box.isEmpty() ? QStringList{} : QStringList{QString(box).replace("{file}", file)});
         QCOMPARE(peek(file), bytes);
         QCOMPARE(t.readBytes(QStringLiteral("hist_copy.dat")), copied ? bytes : QByteArray());
