@@ -140,7 +140,8 @@ public:
     // ---- operations: running log
     void addLog(const QString &entry);   // appends an entry to log.lstMessages
     void cleanlog_Click();
-    // Writes every entry to a new closed log named by now; false when it could not be written.
+    // Writes every entry to a new closed log named by now (while logtemp.txt is kept aside: brings
+    // this run's own closed log up to date and leaves it); false when it could not be written.
     bool archiveLog(QString *error = nullptr);
     // Mirrors the list into the running log's file; false (with the error) when it could not be
     // written, the file then holding what it held before.
@@ -150,8 +151,8 @@ public:
     void carryOverLog();
     QString runningLogFile();            // logs/logtemp.txt, or this run's own closed log (below)
     void dropRunningLog();               // after an archive: the list's file is done with
-    // An end without the quit: every entry onto disk, to be carried over at the next start.
-    // Throws ClientError.
+    // An end without the quit: every entry onto disk, to be carried over at the next start (a
+    // failure only goes to the error output: the program ends anyway).
     void keepRunningLog();
     QStringList runningLogEntries;       // what the running log's file holds, as last written
     qint64 runningLogBytes = 0;          // and its size then

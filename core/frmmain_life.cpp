@@ -372,8 +372,7 @@ void FrmMain::sessionEnd()
     // The running log stays and comes back at the next start: entries added without a flush of
     // their own go to disk first (not before the start-up's carry-over, when the list does not
     // hold the earlier run's entries yet). The history is kept here.
-    if (const auto failure = tryStep([&] { keepRunningLog(); }))
-        qWarning("Session end: writing the running log failed: %s", qPrintable(failure->text));
+    keepRunningLog();
     if (const auto failure = tryStep([&] { saveHistoryIfLoaded(); }))
         qWarning("Session end: saving the history failed: %s", qPrintable(failure->text));
     tray.unloadmecommand_Click();

@@ -5,6 +5,7 @@
 #include "core/client.h"
 #include "core/errors.h"
 #include "core/logline.h"
+#include "core/stepfailure.h"
 #include "platform/textappend.h"
 #include "platform/textfile.h"
 #include "windows/logform.h"
@@ -170,8 +171,10 @@ bool FrmMain::writeRunningLog(const QStringList &entries, QString *error)
 
 void FrmMain::keepRunningLog()
 {
-    if (logCarriedOver)
-        cleanlog_Click();
+    if (!logCarriedOver)
+        return;
+    if (const auto failure = tryStep([&] { cleanlog_Click(); }))
+        qWarning("At the end: writing the running log failed: %s", qPrintable(failure->text));
 }
 
 void FrmMain::cleanlog_Click()

@@ -158,8 +158,7 @@ void SettingsForm::Command4_Click()
     m.SckUDP->close();
     m.SckUDP1->close();
     // The running log is no configuration: it stays, with every entry, for the next start.
-    if (const auto failure = tryStep([&] { m.keepRunningLog(); }))
-        qWarning("Reset: writing the running log failed: %s", qPrintable(failure->text));
+    m.keepRunningLog();
     tray.unloadmecommand_Click();
     tray.endProgram();
     hide();
