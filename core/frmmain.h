@@ -144,12 +144,25 @@ public:
     // ---- operations: running log
     void addLog(const QString &entry);   // appends an entry to log.lstMessages
     void cleanlog_Click();
-    // Writes every entry to a new closed log named by now; false when it could not be written.
+    // Writes every entry to a new closed log named by now (while logtemp.txt is kept aside: brings
+    // this run's own closed log up to date and leaves it); false when it could not be written.
     bool archiveLog(QString *error = nullptr);
-    // Mirrors the list into logs/logtemp.txt; false (with the error) when it could not be written.
+    // Mirrors the list into the running log's file; false (with the error) when it could not be
+    // written, the file then holding what it held before.
     bool writeRunningLog(const QStringList &entries, QString *error);
-    QStringList runningLogEntries;       // what logtemp.txt holds, as last written by the flush
+    // Reads a running log left by an earlier run back into the list (start-up). Throws ClientError
+    // when it cannot be read; the file is then never touched by this run.
+    void carryOverLog();
+    QString runningLogFile();            // logs/logtemp.txt, or this run's own closed log (below)
+    void dropRunningLog();               // after an archive: the list's file is done with
+    // An end without the quit: every entry onto disk, to be carried over at the next start (a
+    // failure only goes to the error output: the program ends anyway).
+    void keepRunningLog();
+    QStringList runningLogEntries;       // what the running log's file holds, as last written
     qint64 runningLogBytes = 0;          // and its size then
+    bool logCarriedOver = false;         // start-up has read (or tried to read) logtemp.txt
+    bool runningLogKept = false;         // logtemp.txt could not be carried over and is left alone
+    QString keptRunMirror;               // then: the closed log that mirrors this run's list
 
     // ---- operations: user directory
     void PresenceUpdate(const QString &CurrentMessage);

@@ -106,17 +106,8 @@ void FrmMain::Form_Load()
     // The running log of a run that did not quit normally comes back behind a marker entry, one
     // entry per line. The file stays until the first flush has written the entries out again, so
     // that an early end of this run (a port in use) loses none of them.
-    early([&] {
-        const QString temp = client.path(QStringLiteral("logs/logtemp.txt"));
-        if (!QFile::exists(temp))
-            return;
-        const std::optional<QStringList> lines = platform::textfile::readLines(temp);
-        if (!lines)
-            throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + temp);
-        addLog(LogLine::event(client.now(), QStringLiteral("Tavix IM shutdown correctly.")));
-        for (const QString &line : *lines)
-            addLog(line);
-    });
+    early([&] { carryOverLog(); });
+    logCarriedOver = true;
 
     splash.setProgress(55);
     bool settingsRead = false;
@@ -318,7 +309,13 @@ bool FrmMain::askDisplayName()
 
 void FrmMain::loadHistory()
 {
-    client.historyfrm->loadbtn_Click();
+    HistoryForm &history = *client.historyfrm;
+    const auto failure = tryStep([&] { history.loadbtn_Click(); });
+    // Started in the tray, the history window tells it when it is first shown.
+    if (!startedHidden())
+        history.tellFileNote();
+    if (failure)
+        throw ClientError(failure->number, failure->text);
     historyLoaded = true;
 }
 
@@ -369,15 +366,13 @@ void FrmMain::quitSteps()
         archived = true;
     });
     step("emptying the running log", [&] {
-        const QString temp = client.path(QStringLiteral("logs/logtemp.txt"));
         if (archived) {
             log.clear();
-            if (QFile::exists(temp))
-                QFile::remove(temp);
+            dropRunningLog();
         } else {
             // Not archived: the entries stay in the running log, carried over at the next start.
             QString error;
-            if (!platform::textfile::writeLines(temp, log.entries(), &error))
+            if (!writeRunningLog(log.entries(), &error))
                 throw ClientError(errnum::PathFileAccess, error);
         }
     });
@@ -394,8 +389,10 @@ void FrmMain::sessionEnd()
     MenuForm &tray = *client.menuform;
     if (tray.ended)
         return;
-    // The running log is already on disk (flushed after every entry) and comes back at the next
-    // start; the history is kept here.
+    // The running log stays and comes back at the next start: entries added without a flush of
+    // their own go to disk first (not before the start-up's carry-over, when the list does not
+    // hold the earlier run's entries yet). The history is kept here.
+    keepRunningLog();
     if (const auto failure = tryStep([&] { saveHistoryIfLoaded(); }))
         qWarning("Session end: saving the history failed: %s", qPrintable(failure->text));
     tray.unloadmecommand_Click();

@@ -133,6 +133,7 @@ void FrmMain::cmdSend_Click()
         addRepliedRow(name, address);
         statustext->setText(QStringLiteral("Message sent to ") + name);
         txtSendMessage.clear();
+        cleanlog_Click();
         if (client.settings->resetports->value() == 1)
             Command6_Click();
     });

@@ -119,6 +119,7 @@ void FrmMain::updates_Click()
     if (const auto failure = tryStep([&] { saveusers_Click(); }))
         qWarning("Update: saving users and settings failed: %s", qPrintable(failure->text));
     // The history of this run is kept; the running log stays and comes back at the next start.
+    keepRunningLog();
     if (const auto failure = tryStep([&] { saveHistoryIfLoaded(); }))
         qWarning("Update: saving the history failed: %s", qPrintable(failure->text));
     client.menuform->unloadmecommand_Click();

@@ -18,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QStylePainter>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -205,6 +206,9 @@ void HistoryForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (QTreeWidgetItem *item = ListView1->currentItem())
         ListView1->scrollToItem(item);
+    // A start in the tray says nothing about the history file: the window tells it when it comes up.
+    if (!fileNote.isEmpty())
+        QTimer::singleShot(0, this, &HistoryForm::tellFileNote);
 }
 
 void HistoryForm::setMessageFontSize(int points)

@@ -74,9 +74,15 @@ public:
 
     // hist.dat beside the program: a count line, the options line (ontop, minmain, anchor), one
     // line of ten quoted fields per row, oldest first, then "--END--".
-    void loadbtn_Click();        // reads hist.dat when it exists; throws ClientError when unreadable
-    // Rewrites hist.dat; an empty list leaves an existing file as it is. Throws ClientError.
+    // Reads hist.dat when it exists, every row it holds; throws ClientError when unreadable. A file
+    // that does not match its own count or layout is copied beside it first (hist_copy.dat).
+    void loadbtn_Click();
+    // Rewrites hist.dat; an empty list leaves an existing file as it is. Throws ClientError, also
+    // when the file is kept (below).
     void Savebtn_Click();
+    bool fileKept = false;       // hist.dat could not be read (or its damage not copied): never written
+    QString fileNote;            // what the user is told once about it, empty when nothing (left)
+    void tellFileNote();         // shows fileNote under the ModalGuard, once
 
     void closebtn_Click();
     void anchor_Click();

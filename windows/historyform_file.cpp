@@ -6,12 +6,16 @@
 #include "common/text.h"
 #include "core/client.h"
 #include "core/errors.h"
+#include "core/frmmain.h"
 #include "platform/textfile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <deque>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -34,42 +38,51 @@ bool isBreak(QChar c)
     return c == QLatin1Char('\r') || c == QLatin1Char('\n');
 }
 
-// Reads the comma-separated fields of the rows: a quoted field runs to its closing quote, line
-// breaks included; fields end at a comma or a line break.
-class FieldReader {
-public:
-    FieldReader(const QString &text, qsizetype pos) : t_(text), p_(pos) {}
-
-    std::optional<QString> next()
-    {
-        while (p_ < t_.size() && (t_[p_] == QLatin1Char(' ') || t_[p_] == QLatin1Char('\t') || isBreak(t_[p_])))
-            ++p_;
-        if (p_ >= t_.size())
-            return std::nullopt;
-        QString field;
-        if (t_[p_] == Quote) {
-            const qsizetype close = t_.indexOf(Quote, p_ + 1);
-            if (close < 0)
-                return std::nullopt;
-            field = t_.mid(p_ + 1, close - p_ - 1);
-            p_ = close + 1;
-            while (p_ < t_.size() && t_[p_] != QLatin1Char(',') && !isBreak(t_[p_]))
-                ++p_;
-        } else {
-            const qsizetype start = p_;
-            while (p_ < t_.size() && t_[p_] != QLatin1Char(',') && !isBreak(t_[p_]))
-                ++p_;
-            field = trimBlanks(t_.mid(start, p_ - start));
-        }
-        if (p_ < t_.size() && t_[p_] == QLatin1Char(','))
-            ++p_;
-        return field;
-    }
-
-private:
-    const QString &t_;
-    qsizetype p_;
+// Reads one row: comma-separated fields up to the line break that ends it. A quoted field runs to
+// its closing quote, line breaks included; a comma before the line break leaves an empty last
+// field. `p` ends at the start of the next line.
+struct RowRead {
+    QStringList fields;
+    bool unclosed = false;   // a quote without its closing quote: the file ends inside the row
+    bool stray = false;      // text between a closing quote and the next comma, lost on a rewrite
 };
+
+RowRead readRow(const QString &t, qsizetype &p)
+{
+    RowRead row;
+    for (;;) {
+        while (p < t.size() && (t[p] == QLatin1Char(' ') || t[p] == QLatin1Char('\t')))
+            ++p;
+        if (p < t.size() && t[p] == Quote) {
+            const qsizetype close = t.indexOf(Quote, p + 1);
+            if (close < 0) {
+                row.unclosed = true;
+                p = t.size();
+                return row;
+            }
+            row.fields << t.mid(p + 1, close - p - 1);
+            p = close + 1;
+            const qsizetype after = p;
+            while (p < t.size() && t[p] != QLatin1Char(',') && !isBreak(t[p]))
+                ++p;
+            row.stray = row.stray || !trimBlanks(t.mid(after, p - after)).isEmpty();
+        } else {
+            const qsizetype start = p;
+            while (p < t.size() && t[p] != QLatin1Char(',') && !isBreak(t[p]))
+                ++p;
+            row.fields << trimBlanks(t.mid(start, p - start));
+        }
+        if (p < t.size() && t[p] == QLatin1Char(',')) {
+            ++p;
+            continue;
+        }
+        if (p < t.size() && t[p] == QLatin1Char('\r'))
+            ++p;
+        if (p < t.size() && t[p] == QLatin1Char('\n'))
+            ++p;
+        return row;
+    }
+}
 
 // The end of the line that starts at `from`; *next is where the next one starts.
 qsizetype lineEnd(const QString &t, qsizetype from, qsizetype *next)
@@ -93,6 +106,24 @@ QString quoted(const QString &field)
     return Quote + f + Quote;
 }
 
+// A copy of a damaged file beside it, under the first of hist_copy.dat, hist_copy2.dat, ... that
+// is free or already holds the same bytes. Empty when no copy could be made.
+QString keepCopy(const QString &folder, const QString &text)
+{
+    for (int n = 1; n < 100; ++n) {
+        const QString name = n == 1 ? QStringLiteral("hist_copy.dat") : QStringLiteral("hist_copy%1.dat").arg(n);
+        const QString path = folder + QLatin1Char('/') + name;
+        bool exists = false;
+        if (platform::textfile::createNew(path, text, nullptr, &exists))
+            return name;
+        if (!exists)
+            return QString();
+        if (platform::textfile::readAll(path) == text)
+            return name;
+    }
+    return QString();
+}
+
 }  // namespace
 
 void HistoryForm::loadbtn_Click()
@@ -101,14 +132,20 @@ void HistoryForm::loadbtn_Click()
     if (!QFile::exists(file))
         return;
     const std::optional<QString> text = platform::textfile::readAll(file);
-    if (!text)
+    if (!text) {
+        // Whatever it holds stays: this run never writes the file.
+        fileKept = true;
+        fileNote = QStringLiteral("Cannot read ") + file + QStringLiteral(". It is left as it is: this run does not save the history.");
         throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + file);
+    }
 
     ListView1->clear();
     const QString &t = *text;
     qsizetype next = 0;
     const qsizetype end1 = lineEnd(t, 0, &next);
-    const int count = common::val(t.left(end1));
+    const QString countLine = t.left(end1);
+    const int count = common::val(countLine);
+    bool damaged = !QRegularExpression(QStringLiteral("^ *[0-9]+ *$")).match(countLine).hasMatch();
     const qsizetype start2 = next;
     const qsizetype end2 = lineEnd(t, start2, &next);
     const QStringList flags = t.mid(start2, end2 - start2).split(QLatin1Char(','));
@@ -116,25 +153,41 @@ void HistoryForm::loadbtn_Click()
     setMinmain(common::val(flags.value(1)));
     setAnchor(common::val(flags.value(2)));
 
-    // Only the newest rows stay, so a long file never fills the list beyond them.
+    // Every row up to "--END--" is read, whatever the count line says; a row of the wrong number
+    // of fields is kept as far as it goes. Only the newest rows stay, so a long file never fills
+    // the list beyond them.
     std::deque<QStringList> rows;
-    FieldReader reader(t, next);
-    for (int r = 0; r < count; ++r) {
-        QStringList f;
-        for (int i = 0; i < 10; ++i) {
-            const std::optional<QString> field = reader.next();
-            if (!field)
-                break;
-            f << QString(*field).replace(StoredQuote, Quote);
+    int read = 0;
+    bool ended = false;
+    qsizetype p = next;
+    while (p < t.size()) {
+        qsizetype after = 0;
+        const QString line = t.mid(p, lineEnd(t, p, &after) - p);
+        if (trimBlanks(line) == QLatin1String("--END--")) {
+            ended = true;
+            break;
         }
-        if (f.size() < 10)
-            break;   // the file ends early: the rows read so far stay
+        if (trimBlanks(line).isEmpty()) {
+            p = after;
+            continue;
+        }
+        RowRead r = readRow(t, p);
+        if (r.unclosed || (r.fields.size() < 10 && p >= t.size()))
+            break;   // the file ends inside this row: the rows read so far stay
+        damaged = damaged || r.stray || r.fields.size() != 10;
+        QStringList f = r.fields.mid(0, 10);
+        while (f.size() < 10)
+            f << QString();
+        for (QString &field : f)
+            field.replace(StoredQuote, Quote);
         const QString body = f[2] == QLatin1String("To") ? f[5] : f[5].mid(f[4].size() + 1);
         f[5] = trimBlanks(body);
         rows.push_back(f);
+        ++read;
         if (rows.size() > size_t(MaxRows))
             rows.pop_front();
     }
+    damaged = damaged || !ended || read != count;
     for (const QStringList &f : rows)
         ListView1->addTopLevelItem(makeItem(f));
     if (QTreeWidgetItem *lastItem = ListView1->topLevelItem(rowCount() - 1)) {
@@ -143,11 +196,36 @@ void HistoryForm::loadbtn_Click()
         ListView1->scrollToItem(lastItem);
     }
     selectit();
+
+    if (damaged) {
+        // The next save writes only what could be read: the original goes beside it first, and
+        // when no copy can be made the file is left as it is.
+        const QString copy = keepCopy(QFileInfo(file).absolutePath(), t);
+        fileKept = copy.isEmpty();
+        fileNote = QStringLiteral("The history file hist.dat is damaged: ") + QString::number(read) +
+                   (read == 1 ? QStringLiteral(" row") : QStringLiteral(" rows")) + QStringLiteral(" could be read. ") +
+                   (fileKept ? QStringLiteral("It could not be copied, so this run leaves it as it is.")
+                             : QStringLiteral("The original is kept as ") + copy + QStringLiteral("."));
+    }
+}
+
+void HistoryForm::tellFileNote()
+{
+    if (fileNote.isEmpty())
+        return;
+    const QString note = std::exchange(fileNote, QString());
+    FrmMain &m = *client.frmMain;
+    m.boxopen = 1;
+    client.msgBox(note);
+    m.closeModalGuard();
 }
 
 void HistoryForm::Savebtn_Click()
 {
     const QString file = client.path(QStringLiteral("hist.dat"));
+    if (fileKept)
+        throw ClientError(errnum::PathFileAccess,
+                          QStringLiteral("Cannot save ") + file + QStringLiteral(": it could not be read whole and is left as it is."));
     // An empty list keeps the stored rows (a Clear is undone at the next start); only where no
     // file exists yet is an empty history written, so that the options are kept.
     if (rowCount() == 0 && QFile::exists(file))

@@ -163,6 +163,8 @@ void SettingsForm::Command4_Click()
     client.msgBox(QStringLiteral("Please Restart Tavix Instant Messaging"));
     m.SckUDP->close();
     m.SckUDP1->close();
+    // The running log is no configuration: it stays, with every entry, for the next start.
+    m.keepRunningLog();
     tray.unloadmecommand_Click();
     tray.endProgram();
     hide();

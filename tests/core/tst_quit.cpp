@@ -217,6 +217,9 @@ private slots:
         QFETCH(int, number);
         auto t = started();
         t->client->historyfrm->addRow(historyRow(QStringLiteral("signalled")));
+        // An entry that waits for the next flush.
+        const QString note = Stamp + QStringLiteral(" Settings changed and saved.");
+        t->main().addLog(note);
         SessionEndWatcher watcher;
         QSignalSpy spy(&watcher, &SessionEndWatcher::sessionEnding);
         FrmMain &m = t->main();
@@ -226,6 +229,7 @@ private slots:
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.first().first().toInt(), number);
         QVERIFY(t->readLines(QStringLiteral("hist.dat")).value(2).contains(QStringLiteral("\"signalled\"")));
+        QCOMPARE(t->readLines(QStringLiteral("logs/logtemp.txt")).last(), note);
     }
 };
 

@@ -55,8 +55,8 @@ private slots:
         QCOMPARE(m.away, 0);
         QVERIFY(lan.a->client->menuform->armenu[4]->isChecked());
         QVERIFY(!m.replyFailed);
-        // The running log is written out by the next flush, not here.
-        QVERIFY(!QFile::exists(lan.a->path("logs/logtemp.txt")));
+        // The reply is on disk at once, whatever ends the client next.
+        QCOMPARE(lan.a->readBytes("logs/logtemp.txt"), (logEntry("Msg to   ", "BOB", ReplyText) + "\r\n").toLatin1());
 
         lan.dispatchAll();
         QCOMPARE(shownMessages(*lan.b), QStringList{"Alice|BOB> are you coming?\nALICE> on my way|"});
@@ -163,8 +163,8 @@ private slots:
         QCOMPARE(m.Checkallusers->value(), 0);
         QVERIFY(m.allusers->isEnabled());
         QCOMPARE(m.txtSendMessage, QString());
-        // Only the group reply writes the running log out.
-        QCOMPARE(QFile::exists(lan.a->path("logs/logtemp.txt")), choice == QLatin1String("group"));
+        // Every reply writes the running log out.
+        QCOMPARE(lan.a->readLines("logs/logtemp.txt").join("\r\n"), log.join("\r\n"));
     }
 
     void resetPorts_data()

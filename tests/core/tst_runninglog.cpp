@@ -3,7 +3,11 @@
 
 #include "core/errors.h"
 #include "core/logline.h"
+#include "core/menuform.h"
+#include "platform/textfile.h"
 #include "windows/logform.h"
+
+#include "tests/support/filelimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,6 +193,104 @@ private slots:
         QCOMPARE(lines.size(), 604);
         QVERIFY(lines.first().endsWith(QStringLiteral("r0 e0")));
         QVERIFY(lines.last().endsWith(QStringLiteral("r1 e301")));
+    }
+
+    // The client was killed while it appended an entry: the next start carries over what reached
+    // the disk, a cut entry followed by a marker entry, and writes the file out whole again.
+    void carryOverOfACutLog_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("cut");
+        const QByteArray whole = "01-02-26:09:00a:Tavix IM.\t\r\n---\r\n";
+        QTest::newRow("whole message entry") << whole + "01-02-26:09:01a:Msg from BOB\t\r\nhello\r\n---\r\n" << false;
+        QTest::newRow("whole note last") << whole + "01-02-26:09:01a: Log Saved.\r\n" << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("cut inside a line") << whole + "01-02-26:09:01a:Msg from BOB\t\r\nhel" << true;
+        QTest::newRow("cut between CR and LF") << whole + "01-02-26:09:01a:Msg from BOB\t\r\nhello\r" << true;
+        QTest::newRow("cut after the head line") << whole + "01-02-26:09:01a:Msg from BOB\t\r\n" << true;
+        QTest::newRow("cut before the closing line")
+            << whole + "01-02-26:09:01a:Msg from BOB\t\r\nline one\r\nline two\r\n" << true;
+        QTest::newRow("event without its closing line") << whole + "01-02-26:09:01a:Tavix IM.\t\r\n" << true;
+        QTest::newRow("cut inside the stamp") << whole + "01-02-2" << true;
+    }
+    void carryOverOfACutLog()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, cut);
+        TestClient t(segment);
+        QFile f(t.path(QStringLiteral("logs/logtemp.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        t.main().carryOverLog();
+        const QStringList lines = platform::textfile::splitLines(bytes);
+        QStringList expected = {LogLine::event(t.clock->now(), QStringLiteral("Tavix IM shutdown correctly."))};
+        expected << lines;
+        if (cut)
+            expected << LogLine::event(t.clock->now(), QStringLiteral("The entry above was cut short."));
+        QCOMPARE(t.client->log->entries(), expected);
+        t.main().cleanlog_Click();
+        QCOMPARE(t.readBytes(QStringLiteral("logs/logtemp.txt")), (expected.join("\r\n") + "\r\n").toLatin1());
+    }
+
+    // An append that fails part way (the file size limit here, as a full disk) leaves the file as
+    // the last whole flush wrote it, the failure reported and nothing of the list lost; with room
+    // again the next flush writes what is missing.
+    void failedAppendLeavesTheFileWhole_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::newRow("no room") << 0;
+        QTest::newRow("part of the head line") << 10;
+        QTest::newRow("a page") << 4096;
+        QTest::newRow("all but the closing line") << 60 * 1024;
+    }
+    void failedAppendLeavesTheFileWhole()
+    {
+        QFETCH(int, room);
+        TestClient t(segment);
+        FrmMain &m = t.main();
+        const QString file = QStringLiteral("logs/logtemp.txt");
+        m.addLog(LogLine::event(t.clock->now(), QStringLiteral("Tavix IM.")));
+        m.cleanlog_Click();
+        const QByteArray before = t.readBytes(file);
+        m.addLog(LogLine::message(t.clock->now(), QStringLiteral("Msg from "), QStringLiteral("BOB"),
+                                  QString(60 * 1024, QLatin1Char('x'))));
+        bool thrown = false;
+        {
+            filelimits::FileSizeLimit limit(rlim_t(before.size() + room));
+            QVERIFY(limit.ok());
+            try {
+                m.cleanlog_Click();
+            } catch (const ClientError &) {
+                thrown = true;
+            }
+        }
+        QVERIFY(thrown);
+        QCOMPARE(t.readBytes(file), before);
+        QCOMPARE(t.client->log->count(), 2);
+        m.cleanlog_Click();
+        QCOMPARE(t.readLines(file).size(), 5);
+        QCOMPARE(t.readBytes(file).size(), before.size() + 16 + 12 + 3 + 60 * 1024 + 2 + 5);
+    }
+
+    // Entries that no flush of their own wrote out, and the list that "Save Log Now" shortened, are
+    // on disk when the desktop session ends: the next start carries over nothing twice.
+    void sessionEndWritesTheLogOut()
+    {
+        TestClient t(segment);
+        FrmMain &m = t.main();
+        t.writeLines(QStringLiteral("settings.txt"), {QStringLiteral("Tavix Instant Messaging v1.5.3")});
+        t.client->commandLine = QStringLiteral("/m");
+        t.client->menuform->Form_Load();
+        m.addLog(LogLine::message(t.clock->now(), QStringLiteral("Msg from "), QStringLiteral("BOB"), QStringLiteral("archived")));
+        m.cleanlog_Click();
+        t.client->log->logsave_Click();
+        m.addLog(LogLine::note(t.clock->now(), QStringLiteral(" Settings changed and saved.")));
+        m.sessionEnd();
+        QVERIFY(t.client->menuform->ended);
+        QCOMPARE(t.readLines(QStringLiteral("logs/logtemp.txt")),
+                 QStringList({LogLine::note(t.clock->now(), QStringLiteral(" Log Saved and cleared.")),
+                              LogLine::note(t.clock->now(), QStringLiteral(" Settings changed and saved."))}));
     }
 
     void failedWriteDoesNotEndTheClient()

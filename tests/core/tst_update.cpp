@@ -246,6 +246,7 @@ private slots:
         FrmMain &m = t->main();
         t->client->historyfrm->addRow({"20260304130000", "03/04/26 01:00 pm", "To", "Bob", "", "kept", "", "0", "0", ""});
         QFile::remove(t->path(QStringLiteral("settings.txt")));
+        m.addLog(QStringLiteral("03-04-26:01:05p: Settings changed and saved."));   // not flushed yet
         const int from = int(segment.sent.size());
         t->dialogs->pushButton(platform::Yes);
         m.updates_Click();
@@ -255,7 +256,8 @@ private slots:
         QCOMPARE(m.SckUDP1->state(), int(platform::sock::Closed));
         QCOMPARE(int(segment.sent.size()), from);   // no sign-off
         QCOMPARE(t->readLines(QStringLiteral("settings.txt")).last(), QStringLiteral("End"));
-        QVERIFY(QFile::exists(t->path(QStringLiteral("logs/logtemp.txt"))));
+        QCOMPARE(t->readLines(QStringLiteral("logs/logtemp.txt")).last(),
+                 QStringLiteral("03-04-26:01:05p: Settings changed and saved."));
         QVERIFY(t->readLines(QStringLiteral("hist.dat")).value(2).contains(QStringLiteral("\"kept\"")));
         QVERIFY(!tray(*t).isShown());
         QVERIFY(t->client->menuform->ended);

@@ -765,6 +765,8 @@ private slots:
         d.t.writeLines(QStringLiteral("groups.txt"), {QStringLiteral("Team")});
         d.t.writeLines(QStringLiteral("hist.dat"), {QStringLiteral("row")});
         d.t.writeLines(QStringLiteral("logs/log260304130512.txt"), {QStringLiteral("entry")});
+        m.logCarriedOver = true;   // as after start-up
+        m.addLog(QStringLiteral("03-04-26:01:05p: Settings changed and saved."));   // not flushed yet
 
         d.t.dialogs->pushButton(platform::Yes);
         s.Command4->click();
@@ -773,6 +775,9 @@ private slots:
             QVERIFY2(!QFile::exists(d.t.path(QString::fromLatin1(gone))), gone);
         QVERIFY(QFile::exists(d.t.path(QStringLiteral("hist.dat"))));
         QVERIFY(QFile::exists(d.t.path(QStringLiteral("logs/log260304130512.txt"))));
+        // The running log stays for the next start, with every entry.
+        QCOMPARE(d.t.readLines(QStringLiteral("logs/logtemp.txt")).last(),
+                 QStringLiteral("03-04-26:01:05p: Settings changed and saved."));
         QCOMPARE(m.SckUDP->state(), int(platform::sock::Closed));
         QCOMPARE(m.SckUDP1->state(), int(platform::sock::Closed));
         QVERIFY(!d.t.client->menuform->tray->isShown());
