@@ -133,7 +133,7 @@ int main(int argc, char **argv)
         form.Text2->setText(QStringLiteral("e"));
         markNs.push_back(t.nsecsElapsed());
     }
-    const QString shown = form.RichTextBox1->toPlainText();
+    const QString shown = form.RichTextBox1->text();
     const qsizetype marks = shown.count(QLatin1Char('e'), Qt::CaseInsensitive);
 
     const double v = median(viewerNs) / 1e6, g = median(grepNs) / 1e6;

@@ -48,6 +48,12 @@ QString Form1::exportPath(const QString &folder) const
 
 void Form1::GlyphButton2_Click()
 {
+    // Without a shown log there is nothing to save: an export of an empty box would replace the
+    // real export of the log last shown.
+    if (!logShown()) {
+        viewer.msgBox(QStringLiteral("No log file is shown."));
+        return;
+    }
     const QString folder = common::makeSavedMessagesFolder(viewer.p.env);
     const QString path = exportPath(folder);
     // An older export of the same log is replaced.

@@ -43,9 +43,7 @@ void Form1::Check1_Click()
 
 bool Form1::markMatches()
 {
-    const QList<Span> spans = RichTextBox1->findAll(Text2->text());
-    RichTextBox1->setMarks(spans);
-    return !spans.isEmpty();
+    return RichTextBox1->mark(Text2->text());
 }
 
 void Form1::findbtn_Click()
@@ -110,13 +108,13 @@ void Form1::GlyphButton1_Click()
 
     // Nothing found: the last row is shown, unmarked.
     selectRow(rows - 1);
+    showRowName(rows - 1);
     if (bytes)
         showLog(*bytes);
     else
         Command3_Click();   // reports the log that cannot be read
     Label3->setText(NotFoundAll);
     Check2 = 0;
-    showRowName(rows - 1);
 }
 
 }  // namespace logviewer

@@ -3,7 +3,6 @@
 #include "logviewer/richtextbox.h"
 #include "testviewer.h"
 
-#include <QTextBlock>
 #include <QtTest>
 
 using namespace logviewer;
@@ -18,6 +17,20 @@ char *toString(const Span &s)
 }  // namespace logviewer
 
 namespace {
+
+// Pixels of the box drawn in the marks' red.
+int redPixels(RichTextBox *box)
+{
+    const QImage image = box->viewport()->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    }
+    return n;
+}
 
 QList<Span> spans(std::initializer_list<std::pair<int, int>> list)
 {
@@ -118,12 +131,13 @@ void TstSearch::clearingRemovesEveryMark()
 
     t.type("log");
     QCOMPARE(f.RichTextBox1->marks().size(), 1);
+    QVERIFY(redPixels(f.RichTextBox1) > 0);
     f.Text2->selectAll();
     QTest::keyClick(f.Text2, Qt::Key_Delete);
     QVERIFY(f.RichTextBox1->marks().isEmpty());
     QVERIFY(f.Label3->text().isEmpty());
     // The box's text is black again.
-    QCOMPARE(f.RichTextBox1->document()->begin().charFormat().foreground().color(), QColor(Qt::black));
+    QCOMPARE(redPixels(f.RichTextBox1), 0);
 }
 
 // With a search text in the box, opening another log marks its matches at once, and a log without
@@ -180,8 +194,7 @@ void TstSearch::searchAll()
         const QString got = QStringLiteral("%1 %2 %3").arg(f.selectedRow()).arg(f.Check2).arg(f.Label3->text());
         QCOMPARE(got, expected);
         QCOMPARE(f.filename, f.rowPath(f.selectedRow()));
-        const QString shown = QString::fromLatin1(fileBytes(f.filename)).replace("\r\n", QString(QChar::ParagraphSeparator));
-        QCOMPARE(f.RichTextBox1->document()->toRawText(), shown);
+        QCOMPARE(f.RichTextBox1->bytes(), fileBytes(f.filename));
         QCOMPARE(f.RichTextBox1->marks().isEmpty(), expected.endsWith("Not Found "));
     }
     QVERIFY(t.dialogs->shown.isEmpty());
@@ -233,7 +246,7 @@ void TstSearch::searchAllWithoutText()
 }
 
 // A log that is gone by the time Search All reaches it is passed over; a last row that is gone is
-// reported when nothing was found.
+// reported when nothing was found, and leaves the list.
 void TstSearch::searchAllSkipsUnreadableLogs()
 {
     TestViewer t("search");
@@ -251,10 +264,12 @@ void TstSearch::searchAllSkipsUnreadableLogs()
     QVERIFY(QFile::remove(t.logs("log090101120000.txt")));
     f.Text2->setText("nowhere");
     f.GlyphButton1->click();
-    QCOMPARE(f.selectedRow(), 2);
+    QCOMPARE(f.selectedRow(), -1);
+    QCOMPARE(f.rowCount(), 2);
     QCOMPARE(f.Label3->text(), "Not Found ");
-    QCOMPARE(t.dialogs->texts(), QStringList({"Cannot open log file\r\n" + t.logs("log090101120000.txt")}));
+    QCOMPARE(t.dialogs->texts(), QStringList({"Log file no longer exists\r\n" + t.logs("log090101120000.txt")}));
     QVERIFY(f.RichTextBox1->isEmpty());
+    QVERIFY(!f.deletefile->isEnabled());
 }
 
 QTEST_MAIN(TstSearch)
