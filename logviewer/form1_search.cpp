@@ -3,7 +3,7 @@
 
 #include "logviewer/logfiles.h"
 #include "logviewer/richtextbox.h"
-#include "platform/textfile.h"
+#include "platform/mappedfile.h"
 
 #include <QApplication>
 
@@ -89,15 +89,14 @@ void Form1::GlyphButton1_Click()
         Check2 = 0;
     }
 
-    // Each log is read once and searched as bytes; only the log that holds the text is shown.
+    // Each log is mapped and searched as bytes; only the log that holds the text is read and shown.
     const CaselessPattern pattern(what);
-    std::optional<QByteArray> bytes;
     for (int i = rr; i <= rows; ++i) {
         filename = rowPath(i - 1);
-        bytes = platform::textfile::readBytes(filename);
-        if (!bytes || !pattern.occursIn(*bytes))
+        const platform::MappedFile file(filename);
+        if (!file.isOpen() || !pattern.find(file.data(), file.data() + file.size()))
             continue;
-        showLog(*bytes);
+        showLog(QByteArray(file.data(), file.size()));
         markMatches();
         Check2 = i == rows ? 0 : 1;
         Label3->clear();
@@ -109,10 +108,7 @@ void Form1::GlyphButton1_Click()
     // Nothing found: the last row is shown, unmarked.
     selectRow(rows - 1);
     showRowName(rows - 1);
-    if (bytes)
-        showLog(*bytes);
-    else
-        Command3_Click();   // reports the log that cannot be read
+    Command3_Click();   // reports a log that cannot be read
     Label3->setText(NotFoundAll);
     Check2 = 0;
 }

@@ -71,10 +71,13 @@ void RichTextBox::setLog(const QByteArray &bytes)
     for (;;) {
         const auto *nl = static_cast<const char *>(std::memchr(data + line, '\n', size_t(n - line)));
         const qsizetype end = nl ? nl - data - 1 : n;
-        for (qsizetype at = line;; at += MaxPiece) {
+        for (qsizetype at = line;;) {
             starts_.push_back(at);
             if (end - at <= MaxPiece)
                 break;
+            // Cut after a blank near the limit where there is one, so that words stay whole.
+            const auto *blank = static_cast<const char *>(memrchr(data + at + MaxPiece - 256, ' ', 256));
+            at = blank ? blank - data + 1 : at + MaxPiece;
         }
         if (!nl)
             break;

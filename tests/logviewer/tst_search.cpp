@@ -3,6 +3,7 @@
 #include "logviewer/richtextbox.h"
 #include "testviewer.h"
 
+#include <QClipboard>
 #include <QtTest>
 
 using namespace logviewer;
@@ -32,6 +33,24 @@ int redPixels(RichTextBox *box)
     return n;
 }
 
+// The bands of rows of the box in which red is drawn: one for each screen line holding a mark.
+int redBands(RichTextBox *box)
+{
+    const QImage image = box->viewport()->grab().toImage();
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool red = false;
+        for (int x = 0; x < image.width() && !red; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red = c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+        bands += red && !inBand;
+        inBand = red;
+    }
+    return bands;
+}
+
 QList<Span> spans(std::initializer_list<std::pair<int, int>> list)
 {
     QList<Span> out;
@@ -48,6 +67,9 @@ class TstSearch : public QObject {
 private slots:
     void marks_data();
     void marks();
+    void longLogs_data();
+    void longLogs();
+    void selectAndCopy();
     void eachEditReplacesTheMarks();
     void clearingRemovesEveryMark();
     void openingMarksAtOnce();
@@ -89,6 +111,71 @@ void TstSearch::marks()
     QCOMPARE(t.form().RichTextBox1->marks(), marked);
     QCOMPARE(t.form().Label3->text(), label);
     QCOMPARE(t.form().Check1(), 1);
+}
+
+// Logs with a line too long to lay out at once, and with a match far below the first screen: the
+// marks are those of the whole text, and the last one is drawn in view.
+void TstSearch::longLogs_data()
+{
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QList<Span>>("marked");
+    QTest::addColumn<int>("bands");   // screen lines drawn with marks; 0: any number
+
+    // The line is laid out in pieces; the match begins in one and ends in the next.
+    QTest::newRow("match across the cut of a long line")
+        << QStringList{QString(4093, 'x') + "needle" + QString(5000, 'x')} << "NEEDLE" << spans({{4093, 6}}) << 2;
+    QTest::newRow("words of a long line")
+        << QStringList{QString("lorem ipsum dolor ").repeated(600) + "end"} << "END" << spans({{10800, 3}}) << 1;
+    QTest::newRow("overlapping text over the whole of a long line")
+        << QStringList{QString(9001, 'a'), "aa"} << "aa" << spans({{0, 9000}, {9002, 2}}) << 0;
+    QStringList lines;
+    int pos = 0;
+    for (int i = 0; i < 500; ++i) {
+        lines << (i == 400 ? QString("line 400 holds the target") : QString("line %1").arg(i));
+        pos += i < 400 ? lines.last().size() + 1 : 0;
+    }
+    QTest::newRow("last match far down") << lines << "target" << spans({{pos + 19, 6}}) << 1;
+}
+
+void TstSearch::longLogs()
+{
+    QFETCH(QStringList, log);
+    QFETCH(QString, what);
+    QFETCH(QList<Span>, marked);
+    QFETCH(int, bands);
+
+    TestViewer t;
+    t.writeLog("log090101120000.txt", log);
+    t.start();
+    RichTextBox *box = t.form().RichTextBox1;
+    QCOMPARE(box->bytes(), fileBytes(t.logs("log090101120000.txt")));
+    QCOMPARE(redPixels(box), 0);
+    t.type(what);
+    QCOMPARE(box->marks(), marked);
+    QVERIFY(redPixels(box) > 0);
+    if (bands > 0)
+        QCOMPARE(redBands(box), bands);
+    QVERIFY(t.form().Label3->text().isEmpty());
+}
+
+// Text of the box is selected with the mouse or all at once, and copied with its line breaks.
+void TstSearch::selectAndCopy()
+{
+    TestViewer t;
+    t.writeLog("log090101120000.txt", {"first line", "second line"});
+    t.start();
+    RichTextBox *box = t.form().RichTextBox1;
+    QVERIFY(box->selectedText().isEmpty());
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    const int y = box->fontMetrics().lineSpacing() * 3 / 2 + 4;
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(box->viewport()->width() - 2, y));
+    QCOMPARE(box->selectedText(), "first line\nsecond line");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(box->selectedText(), "first line\nsecond line\n");
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), "first line\nsecond line\n");
 }
 
 // The marks follow the text as it is typed and erased.
