@@ -6,6 +6,7 @@
 // Run it on a display, as a user would (Xvfb), e.g.:
 //   xvfb-run -n 231 -s "-screen 0 1024x768x24" build/bench/bench_logviewer_open [MB] [LINE_MB] [KEYS]
 // Without a display it falls back to the offscreen platform and says so.
+#include "benchlogs.h"
 #include "logviewer/form1.h"
 #include "logviewer/logviewer.h"
 #include "logviewer/richtextbox.h"
@@ -37,39 +38,22 @@ qint64 residentBytes()
     return 0;
 }
 
-// Writes a closed log of about `bytes` bytes, entries as the client writes them.
+// Writes a closed log of about `bytes` bytes.
 qint64 writeLog(const QString &path, qint64 bytes)
 {
-    static const char *const names[] = {"BOB", "CAROL", "DAVE", "ERIN", "FRANK", "ALL"};
-    static const char *const texts[] = {
-        "Lunch at noon? The cafe on the corner has a new menu.",
-        "Can you send me the figures for the third quarter before the meeting",
-        "The printer on the second floor is out of paper again",
-        "Thanks, got it.",
-        "Meeting moved to 3 pm in the small room; bring the draft please",
-        "Are you coming to the party on Friday evening?"};
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return 0;
     QByteArray block;
     qint64 written = 0;
     for (int i = 0; written < bytes; ++i) {
-        const int k = (i * 7) % 6;
-        block += QStringLiteral("%1-%2-09:%3:%4%5:").arg((i % 12) + 1, 2, 10, QLatin1Char('0'))
-                     .arg((i % 28) + 1, 2, 10, QLatin1Char('0')).arg((i % 12) + 1, 2, 10, QLatin1Char('0'))
-                     .arg(i % 60, 2, 10, QLatin1Char('0')).arg(i % 2 ? 'p' : 'a').toLatin1();
-        block += i % 2 ? "Msg from " : "Msg to   ";
-        block += names[(k + i) % 6];
-        block += "\t\r\n";
-        block += texts[k];
-        block += "\r\n---\r\n";
+        block += benchlogs::entry(i, i / 300);
         if (block.size() > (1 << 20)) {
             written += f.write(block);
             block.clear();
         }
     }
-    written += f.write(block);
-    return written;
+    return written + f.write(block);
 }
 
 // One line of words, `bytes` long, with its line end.
@@ -145,12 +129,6 @@ Shown startViewer(const QString &app, std::unique_ptr<platform::Platform> &p,
     return s;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -208,7 +186,7 @@ int main(int argc, char **argv)
     }
     std::printf("keystroke in the search box to marks drawn: median %.1f ms, worst %.1f ms of %d "
                 "(goal 100 ms)\n",
-                median(keyMs), *std::max_element(keyMs.begin(), keyMs.end()), int(keyMs.size()));
+                benchlogs::median(keyMs), *std::max_element(keyMs.begin(), keyMs.end()), int(keyMs.size()));
     std::printf("marks now: \"%s\", %s\n", qPrintable(form.Text2->text()), qPrintable(form.Label3->text()));
     // Clearing the box removes every mark.
     QElapsedTimer clearing;

@@ -6,6 +6,7 @@
 // letter that stands thousands of times in the shown log, as after one keystroke.
 //
 //   build/bench/bench_logviewer_search [logs] [entries] [rounds]
+#include "benchlogs.h"
 #include "logviewer/form1.h"
 #include "logviewer/logviewer.h"
 #include "logviewer/richtextbox.h"
@@ -29,39 +30,15 @@ const QString Word = QStringLiteral("Zebrafish");   // as the log holds it
 const QString Typed = QStringLiteral("zebrafish");  // as it is searched for
 const QString Nowhere = QStringLiteral("quokka");   // in no log
 
-// A closed log as the client writes it: message entries of three lines, names and texts varied.
+// A closed log of `entries` entries; with the word in the middle one.
 QByteArray makeLog(int entries, int seed, bool withWord)
 {
-    static const char *const names[] = {"BOB", "CAROL", "DAVE", "ERIN", "FRANK", "ALL"};
-    static const char *const texts[] = {
-        "Lunch at noon? The cafe on the corner has a new menu.",
-        "Can you send me the figures for the third quarter before the meeting",
-        "The printer on the second floor is out of paper again",
-        "Thanks, got it.",
-        "Meeting moved to 3 pm in the small room; bring the draft please",
-        "Are you coming to the party on Friday evening?"};
     QByteArray out;
-    for (int i = 0; i < entries; ++i) {
-        const int k = (seed * 7 + i * 13) % 6;
-        const bool inbound = (i + seed) % 2 == 0;
-        out += QStringLiteral("%1-%2-09:%3:%4%5:").arg((seed % 12) + 1, 2, 10, QLatin1Char('0'))
-                   .arg((i % 28) + 1, 2, 10, QLatin1Char('0')).arg((i % 12) + 1, 2, 10, QLatin1Char('0'))
-                   .arg(i % 60, 2, 10, QLatin1Char('0')).arg(i % 2 ? 'p' : 'a').toLatin1();
-        out += inbound ? "Msg from " : "Msg to   ";
-        out += names[(k + i) % 6];
-        out += "\t\r\n";
-        out += texts[k];
-        if (withWord && i == entries / 2)
-            out += " - the " + platform::cp1252::encode(Word) + " tank needs cleaning";
-        out += "\r\n---\r\n";
-    }
+    for (int i = 0; i < entries; ++i)
+        out += benchlogs::entry(i, seed, withWord && i == entries / 2
+                                             ? " - the " + platform::cp1252::encode(Word) + " tank needs cleaning"
+                                             : QByteArray());
     return out;
-}
-
-qint64 median(std::vector<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace
@@ -153,12 +130,12 @@ int main(int argc, char **argv)
 
     std::printf("logs: %d of %d entries, %.1f MB in all\n", logs, entries, bytes / 1e6);
     for (const auto &[title, f] : {std::pair("word only in the last row", &last), std::pair("word in no log", &nowhere)}) {
-        const double v = median(f->viewer) / 1e6, g = median(f->grep) / 1e6;
+        const double v = benchlogs::median(f->viewer) / 1e6, g = benchlogs::median(f->grep) / 1e6;
         std::printf("%s: Search All from the first row %.1f ms, grep -ril %.1f ms (medians of %d), "
                     "ratio %.2f\n",
                     title, v, g, rounds, v / g);
     }
     std::printf("live marks of \"e\" in the shown log (%lld marks): %.1f ms (median of %d)\n",
-                static_cast<long long>(marks), median(markNs) / 1e6, rounds);
+                static_cast<long long>(marks), benchlogs::median(markNs) / 1e6, rounds);
     return 0;
 }

@@ -26,7 +26,7 @@ namespace {
 // show than its visible part.
 constexpr qsizetype MaxPiece = 4096;
 constexpr int Margin = 4;            // around the text, as a text box keeps it
-constexpr int MaxLayouts = 512;      // laid-out pieces kept between paints
+constexpr qsizetype MaxLaidOut = 256 * 1024;   // characters of laid-out pieces kept between paints
 
 QTextCharFormat markFormat()
 {
@@ -163,9 +163,12 @@ QTextLayout &RichTextBox::layoutOf(qsizetype k) const
     auto it = layouts_.find(k);
     if (it != layouts_.end())
         return *it->second;
-    if (layouts_.size() >= MaxLayouts)
-        layouts_.clear();
     const qsizetype start = starts_[size_t(k)];
+    laidOut_ += pieceEnd(k) - start + 1;
+    if (laidOut_ > MaxLaidOut) {
+        layouts_.clear();
+        laidOut_ = pieceEnd(k) - start + 1;
+    }
     auto layout = std::make_unique<QTextLayout>(
         platform::cp1252::decode(QByteArray::fromRawData(bytes_.constData() + start, pieceEnd(k) - start)),
         font(), viewport());
@@ -246,6 +249,7 @@ void RichTextBox::scrollTo(Place top)
 void RichTextBox::relayout()
 {
     layouts_.clear();
+    laidOut_ = 0;
     maxTop_ = moved(lastPlace(), -(visibleLines() - 1));
     const QScopedValueRollback guard(syncing_, true);
     QScrollBar *bar = verticalScrollBar();

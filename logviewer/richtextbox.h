@@ -104,6 +104,7 @@ private:
     qsizetype anchor_ = 0, cursor_ = 0;   // the selection, as byte offsets
     bool syncing_ = false;
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> layouts_;
+    mutable qsizetype laidOut_ = 0;   // characters in layouts_
 };
 
 }  // namespace logviewer

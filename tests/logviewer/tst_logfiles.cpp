@@ -6,6 +6,20 @@
 
 using namespace logviewer;
 
+namespace {
+
+// Text over a small alphabet, so that matches, near misses and every skip length occur.
+QByteArray randomText(QRandomGenerator &random, int length)
+{
+    const QByteArray alphabet("aAbB\xe9\xc9 \t");
+    QByteArray b;
+    for (int i = 0; i < length; ++i)
+        b += alphabet.at(random.bounded(alphabet.size()));
+    return b;
+}
+
+}  // namespace
+
 class TstLogFiles : public QObject {
     Q_OBJECT
 
@@ -165,14 +179,8 @@ void TstLogFiles::byteSearchAgreesWithTextSearch()
 // each match from each start position is the text search's.
 void TstLogFiles::byteSearchAgreesOnLongTexts()
 {
-    const QByteArray alphabet("aAbB\xe9\xc9 \t");
     QRandomGenerator random(20260317);
-    auto pick = [&](int length) {
-        QByteArray b;
-        for (int i = 0; i < length; ++i)
-            b += alphabet.at(random.bounded(alphabet.size()));
-        return b;
-    };
+    const auto pick = [&](int length) { return randomText(random, length); };
     for (int round = 0; round < 400; ++round) {
         const QByteArray hay = pick(random.bounded(0, 120));
         const QString text = platform::cp1252::decode(hay);
@@ -191,14 +199,8 @@ void TstLogFiles::byteSearchAgreesOnLongTexts()
 // text search's, and so is the first from every start.
 void TstLogFiles::lastMatchAgreesWithTextSearch()
 {
-    const QByteArray alphabet("aAbB\xe9\xc9 \t");
     QRandomGenerator random(20261217);
-    auto pick = [&](int length) {
-        QByteArray b;
-        for (int i = 0; i < length; ++i)
-            b += alphabet.at(random.bounded(alphabet.size()));
-        return b;
-    };
+    const auto pick = [&](int length) { return randomText(random, length); };
     for (int round = 0; round < 300; ++round) {
         const QByteArray hay = pick(random.bounded(0, 400));
         const QString text = platform::cp1252::decode(hay);

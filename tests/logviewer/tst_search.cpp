@@ -33,22 +33,23 @@ int redPixels(RichTextBox *box)
     return n;
 }
 
-// The bands of rows of the box in which red is drawn: one for each screen line holding a mark.
-int redBands(RichTextBox *box)
+// The screen lines of the box in which red is drawn (lines are a line spacing apart below the
+// box's margin of 4 pixels).
+int redLines(RichTextBox *box)
 {
     const QImage image = box->viewport()->grab().toImage();
-    int bands = 0;
-    bool inBand = false;
+    const int spacing = box->fontMetrics().lineSpacing();
+    QSet<int> lines;
     for (int y = 0; y < image.height(); ++y) {
-        bool red = false;
-        for (int x = 0; x < image.width() && !red; ++x) {
+        for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            red = c.red() > 180 && c.green() < 90 && c.blue() < 90;
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90) {
+                lines.insert((y - 4) / spacing);
+                break;
+            }
         }
-        bands += red && !inBand;
-        inBand = red;
     }
-    return bands;
+    return int(lines.size());
 }
 
 QList<Span> spans(std::initializer_list<std::pair<int, int>> list)
@@ -67,8 +68,6 @@ class TstSearch : public QObject {
 private slots:
     void marks_data();
     void marks();
-    void longLogs_data();
-    void longLogs();
     void selectAndCopy();
     void eachEditReplacesTheMarks();
     void clearingRemovesEveryMark();
@@ -86,15 +85,34 @@ void TstSearch::marks_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<QList<Span>>("marked");
     QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("bands");   // screen lines drawn with marks; -1: any number
 
-    QTest::newRow("no overlapping marks") << QStringList{"aaa"} << "aa" << spans({{0, 2}}) << "";
+    QTest::newRow("no overlapping marks") << QStringList{"aaa"} << "aa" << spans({{0, 2}}) << "" << 1;
     QTest::newRow("case ignored") << QStringList{"07-04-25:01:05p:Msg from BOB\t"} << "msg"
-                                  << spans({{16, 3}}) << "";
+                                  << spans({{16, 3}}) << "" << 1;
     QTest::newRow("inside words, on several lines")
-        << QStringList{"Happy", "unhappy"} << "PPY" << spans({{2, 3}, {10, 3}}) << "";
+        << QStringList{"Happy", "unhappy"} << "PPY" << spans({{2, 3}, {10, 3}}) << "" << 2;
     QTest::newRow("accented capitals") << QStringList{QString::fromUtf8("Café CAFÉ")}
-                                       << QString::fromUtf8("café") << spans({{0, 4}, {5, 4}}) << "";
-    QTest::newRow("no match") << QStringList{"Lunch at noon"} << "x" << spans({}) << "Not Found";
+                                       << QString::fromUtf8("café") << spans({{0, 4}, {5, 4}}) << "" << 1;
+    QTest::newRow("no match") << QStringList{"Lunch at noon"} << "x" << spans({}) << "Not Found" << 0;
+
+    // Long lines are laid out in pieces: a match that begins in one piece and ends in the next.
+    QTest::newRow("match across the cut of a long line")
+        << QStringList{QString(4093, 'x') + "needle" + QString(5000, 'x')} << "NEEDLE" << spans({{4093, 6}})
+        << "" << 2;
+    QTest::newRow("words of a long line")
+        << QStringList{QString("lorem ipsum dolor ").repeated(600) + "end"} << "END" << spans({{10800, 3}})
+        << "" << 1;
+    QTest::newRow("overlapping text over the whole of a long line")
+        << QStringList{QString(9001, 'a'), "aa"} << "aa" << spans({{0, 9000}, {9002, 2}}) << "" << -1;
+    // The last match is brought into view.
+    QStringList lines;
+    int pos = 0;
+    for (int i = 0; i < 500; ++i) {
+        lines << (i == 400 ? QString("line 400 holds the target") : QString("line %1").arg(i));
+        pos += i < 400 ? lines.last().size() + 1 : 0;
+    }
+    QTest::newRow("last match far down") << lines << "target" << spans({{pos + 19, 6}}) << "" << 1;
 }
 
 void TstSearch::marks()
@@ -103,46 +121,6 @@ void TstSearch::marks()
     QFETCH(QString, what);
     QFETCH(QList<Span>, marked);
     QFETCH(QString, label);
-
-    TestViewer t;
-    t.writeLog("log090101120000.txt", log);
-    t.start();
-    t.form().Text2->setText(what);
-    QCOMPARE(t.form().RichTextBox1->marks(), marked);
-    QCOMPARE(t.form().Label3->text(), label);
-    QCOMPARE(t.form().Check1(), 1);
-}
-
-// Logs with a line too long to lay out at once, and with a match far below the first screen: the
-// marks are those of the whole text, and the last one is drawn in view.
-void TstSearch::longLogs_data()
-{
-    QTest::addColumn<QStringList>("log");
-    QTest::addColumn<QString>("what");
-    QTest::addColumn<QList<Span>>("marked");
-    QTest::addColumn<int>("bands");   // screen lines drawn with marks; 0: any number
-
-    // The line is laid out in pieces; the match begins in one and ends in the next.
-    QTest::newRow("match across the cut of a long line")
-        << QStringList{QString(4093, 'x') + "needle" + QString(5000, 'x')} << "NEEDLE" << spans({{4093, 6}}) << 2;
-    QTest::newRow("words of a long line")
-        << QStringList{QString("lorem ipsum dolor ").repeated(600) + "end"} << "END" << spans({{10800, 3}}) << 1;
-    QTest::newRow("overlapping text over the whole of a long line")
-        << QStringList{QString(9001, 'a'), "aa"} << "aa" << spans({{0, 9000}, {9002, 2}}) << 0;
-    QStringList lines;
-    int pos = 0;
-    for (int i = 0; i < 500; ++i) {
-        lines << (i == 400 ? QString("line 400 holds the target") : QString("line %1").arg(i));
-        pos += i < 400 ? lines.last().size() + 1 : 0;
-    }
-    QTest::newRow("last match far down") << lines << "target" << spans({{pos + 19, 6}}) << 1;
-}
-
-void TstSearch::longLogs()
-{
-    QFETCH(QStringList, log);
-    QFETCH(QString, what);
-    QFETCH(QList<Span>, marked);
     QFETCH(int, bands);
 
     TestViewer t;
@@ -151,12 +129,14 @@ void TstSearch::longLogs()
     RichTextBox *box = t.form().RichTextBox1;
     QCOMPARE(box->bytes(), fileBytes(t.logs("log090101120000.txt")));
     QCOMPARE(redPixels(box), 0);
-    t.type(what);
+    t.form().Text2->setText(what);
     QCOMPARE(box->marks(), marked);
-    QVERIFY(redPixels(box) > 0);
+    QCOMPARE(t.form().Label3->text(), label);
+    // The marks are drawn, in view.
+    QCOMPARE(redPixels(box) > 0, bands != 0);
     if (bands > 0)
-        QCOMPARE(redBands(box), bands);
-    QVERIFY(t.form().Label3->text().isEmpty());
+        QCOMPARE(redLines(box), bands);
+    QCOMPARE(t.form().Check1(), 1);
 }
 
 // Text of the box is selected with the mouse or all at once, and copied with its line breaks.
