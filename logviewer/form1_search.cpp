@@ -4,8 +4,11 @@
 #include "logviewer/logfiles.h"
 #include "logviewer/richtextbox.h"
 #include "platform/mappedfile.h"
+#include "platform/textfile.h"
 
 #include <QApplication>
+
+#include <optional>
 
 namespace logviewer {
 
@@ -89,14 +92,27 @@ void Form1::GlyphButton1_Click()
         Check2 = 0;
     }
 
-    // Each log is mapped and searched as bytes; only the log that holds the text is read and shown.
+    // Each log is searched as bytes; only the log that holds the text is shown. Closed logs are
+    // mapped; the running log is read, as the client appends to it in place (a mapping must not see
+    // a file shrink under it).
     const CaselessPattern pattern(what);
+    const QString running = QLatin1Char('/') + RunningLogName.toString();
     for (int i = rr; i <= rows; ++i) {
         filename = rowPath(i - 1);
-        const platform::MappedFile file(filename);
-        if (!file.isOpen() || !pattern.find(file.data(), file.data() + file.size()))
+        std::optional<QByteArray> read;
+        std::optional<platform::MappedFile> mapped;
+        QByteArrayView bytes;
+        if (filename.endsWith(running)) {
+            read = platform::textfile::readBytes(filename);
+            if (read)
+                bytes = *read;
+        } else {
+            mapped.emplace(filename);
+            bytes = QByteArrayView(mapped->data(), mapped->size());
+        }
+        if (!(read || mapped->isOpen()) || !pattern.find(bytes.data(), bytes.data() + bytes.size()))
             continue;
-        showLog(QByteArray(file.data(), file.size()));
+        showLog(bytes.toByteArray());
         markMatches();
         Check2 = i == rows ? 0 : 1;
         Label3->clear();
