@@ -409,12 +409,15 @@ void RichTextBox::changeEvent(QEvent *event)
 
 void RichTextBox::wheelEvent(QWheelEvent *event)
 {
-    const int steps = event->angleDelta().y() / 120;
-    if (steps == 0) {
+    if (event->angleDelta().y() == 0) {
         event->ignore();
         return;
     }
-    scrollByLines(qsizetype(-steps) * QApplication::wheelScrollLines());
+    // A notch is 120; touchpads send fractions of one, which add up.
+    wheelDelta_ += event->angleDelta().y() * QApplication::wheelScrollLines();
+    const int lines = wheelDelta_ / 120;
+    wheelDelta_ -= lines * 120;
+    scrollByLines(-lines);
     event->accept();
 }
 

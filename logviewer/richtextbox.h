@@ -103,6 +103,7 @@ private:
     Place maxTop_;
     qsizetype anchor_ = 0, cursor_ = 0;   // the selection, as byte offsets
     bool syncing_ = false;
+    int wheelDelta_ = 0;   // wheel turns not yet scrolled, in eighths of a degree times lines
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> layouts_;
     mutable qsizetype laidOut_ = 0;   // characters in layouts_
 };

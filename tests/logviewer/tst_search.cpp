@@ -69,6 +69,8 @@ private slots:
     void marks_data();
     void marks();
     void selectAndCopy();
+    void scrolling_data();
+    void scrolling();
     void eachEditReplacesTheMarks();
     void clearingRemovesEveryMark();
     void openingMarksAtOnce();
@@ -156,6 +158,56 @@ void TstSearch::selectAndCopy()
     QCOMPARE(box->selectedText(), "first line\nsecond line\n");
     QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), "first line\nsecond line\n");
+}
+
+// The wheel (whole notches or a touchpad's fractions) and the keys scroll the box by screen lines.
+void TstSearch::scrolling_data()
+{
+    QTest::addColumn<QList<int>>("wheel");   // angle deltas, one event each
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("first");          // the first line in view; -1: the last page
+
+    QTest::newRow("one notch") << QList<int>{-120} << QList<int>{} << 3;
+    QTest::newRow("two half notches") << QList<int>{-60, -60} << QList<int>{} << 3;
+    QTest::newRow("down and back up") << QList<int>{-240, 120} << QList<int>{} << 3;
+    QTest::newRow("not above the top") << QList<int>{360} << QList<int>{} << 0;
+    QTest::newRow("Down, Down, Up") << QList<int>{} << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 1;
+    QTest::newRow("End") << QList<int>{} << QList<int>{Qt::Key_End} << -1;
+    QTest::newRow("End, then Home") << QList<int>{} << QList<int>{Qt::Key_End, Qt::Key_Home} << 0;
+    QTest::newRow("not past the last page") << QList<int>{-120 * 400} << QList<int>{} << -1;
+}
+
+void TstSearch::scrolling()
+{
+    QFETCH(QList<int>, wheel);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, first);
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QString("line %1").arg(i);
+    TestViewer t;
+    t.writeLog("log090101120000.txt", lines);
+    t.start();
+    RichTextBox *box = t.form().RichTextBox1;
+    QWidget *view = box->viewport();
+    for (int delta : wheel) {
+        const QPointF at(10, 10);
+        QWheelEvent e(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &e);
+    }
+    box->setFocus();
+    for (int key : keys)
+        QTest::keyClick(box, Qt::Key(key));
+
+    // The last page ends with the empty line after the last line end.
+    const int shown = (view->height() - 4) / box->fontMetrics().lineSpacing();
+    if (first < 0)
+        first = 301 - shown;
+    const int y = 4 + box->fontMetrics().lineSpacing() / 2;
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(2, y));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, QPoint(view->width() - 2, y));
+    QCOMPARE(box->selectedText(), QString("line %1").arg(first));
 }
 
 // The marks follow the text as it is typed and erased.
