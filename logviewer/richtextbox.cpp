@@ -3,6 +3,8 @@
 #include "logviewer/logfiles.h"
 #include "platform/codec.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -28,6 +30,85 @@ constexpr qsizetype MaxPiece = 4096;
 constexpr int Margin = 4;            // around the text, as a text box keeps it
 constexpr qsizetype MaxLaidOut = 256 * 1024;   // characters of laid-out pieces kept between paints
 
+// What assistive tools see of the box: read-only text with '\n' line ends, and its selection.
+class RichTextBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit RichTextBoxAccessible(RichTextBox *box) : QAccessibleWidget(box, QAccessible::EditableText) {}
+
+    RichTextBox *box() const { return static_cast<RichTextBox *>(widget()); }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface *>(this)
+                                               : QAccessibleWidget::interface_cast(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.readOnly = true;
+        st.multiLine = true;
+        st.selectableText = true;
+        return st;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? plain() : QAccessibleWidget::text(t);
+    }
+
+    QString text(int start, int end) const override { return plain().mid(start, end - start); }
+    int characterCount() const override { return int(position(box()->bytes().size())); }
+    void selection(int index, int *start, int *end) const override
+    {
+        const auto [a, b] = box()->selectionBytes();
+        *start = *end = 0;
+        if (index == 0 && a != b) {
+            *start = int(position(a));
+            *end = int(position(b));
+        }
+    }
+    int selectionCount() const override
+    {
+        const auto [a, b] = box()->selectionBytes();
+        return a != b ? 1 : 0;
+    }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { box()->setSelectionBytes(0, 0); }
+    void setSelection(int, int start, int end) override { box()->setSelectionBytes(byteOf(start), byteOf(end)); }
+    int cursorPosition() const override { return int(position(box()->selectionBytes().second)); }
+    void setCursorPosition(int at) override { box()->setSelectionBytes(byteOf(at), byteOf(at)); }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return QString();
+    }
+
+private:
+    QString plain() const { return box()->text().replace(QLatin1String("\r\n"), QLatin1String("\n")); }
+    // Each CR LF of the bytes is one '\n' of the text.
+    qsizetype position(qsizetype byte) const
+    {
+        const QByteArray &b = box()->bytes();
+        byte = std::clamp<qsizetype>(byte, 0, b.size());
+        return byte - std::count(b.constData(), b.constData() + byte, '\n');
+    }
+    qsizetype byteOf(int pos) const
+    {
+        const QByteArray &b = box()->bytes();
+        qsizetype byte = 0;
+        for (int left = std::max(0, pos); byte < b.size() && left > 0; --left)
+            byte += b.at(byte) == '\r' ? 2 : 1;
+        return std::min(byte, b.size());
+    }
+};
+
+QAccessibleInterface *accessibleBox(const QString &, QObject *object)
+{
+    auto *box = qobject_cast<RichTextBox *>(object);
+    return box ? new RichTextBoxAccessible(box) : nullptr;
+}
+
 QTextCharFormat markFormat()
 {
     QTextCharFormat f;
@@ -40,6 +121,11 @@ QTextCharFormat markFormat()
 
 RichTextBox::RichTextBox(QWidget *parent) : QAbstractScrollArea(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(accessibleBox);
+        return true;
+    }();
+    (void)accessible;
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
@@ -352,6 +438,13 @@ QString RichTextBox::selectedText() const
 {
     const qsizetype a = std::min(anchor_, cursor_), b = std::max(anchor_, cursor_);
     return platform::cp1252::decode(bytes_.mid(a, b - a)).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+void RichTextBox::setSelectionBytes(qsizetype anchor, qsizetype cursor)
+{
+    anchor_ = std::clamp<qsizetype>(anchor, 0, bytes_.size());
+    cursor_ = std::clamp<qsizetype>(cursor, 0, bytes_.size());
+    viewport()->update();
 }
 
 void RichTextBox::selectAll()

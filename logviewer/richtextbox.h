@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QTextLayout>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -50,6 +51,9 @@ public:
     QString selectedText() const;
     void selectAll();
     void copy() const;
+    // The selection as byte offsets, first to last.
+    std::pair<qsizetype, qsizetype> selectionBytes() const { return std::minmax(anchor_, cursor_); }
+    void setSelectionBytes(qsizetype anchor, qsizetype cursor);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

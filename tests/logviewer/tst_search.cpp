@@ -3,6 +3,7 @@
 #include "logviewer/richtextbox.h"
 #include "testviewer.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QtTest>
 
@@ -141,7 +142,8 @@ void TstSearch::marks()
     QCOMPARE(t.form().Check1(), 1);
 }
 
-// Text of the box is selected with the mouse or all at once, and copied with its line breaks.
+// Text of the box is selected with the mouse, all at once or by an assistive tool, and copied with
+// its line breaks.
 void TstSearch::selectAndCopy()
 {
     TestViewer t;
@@ -158,6 +160,21 @@ void TstSearch::selectAndCopy()
     QCOMPARE(box->selectedText(), "first line\nsecond line\n");
     QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), "first line\nsecond line\n");
+
+    // Assistive tools read the text and select in it, line ends as '\n'.
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(access && access->textInterface());
+    QCOMPARE(access->role(), QAccessible::EditableText);
+    QVERIFY(access->state().readOnly);
+    QCOMPARE(access->text(QAccessible::Value), "first line\nsecond line\n");
+    QAccessibleTextInterface *text = access->textInterface();
+    QCOMPARE(text->characterCount(), 23);
+    QCOMPARE(text->text(6, 17), "line\nsecond");
+    text->setSelection(0, 6, 17);
+    QCOMPARE(box->selectedText(), "line\nsecond");
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(QPair(start, end), QPair(6, 17));
 }
 
 // The wheel (whole notches or a touchpad's fractions) and the keys scroll the box by screen lines.
