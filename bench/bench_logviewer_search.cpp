@@ -1,10 +1,12 @@
-// Search All of the log viewer against grep: a word that only the last of 1,000 closed logs of
+// Search All of the log viewer against grep: a word that only the last of 5,000 closed logs of
 // 300 entries holds, typed in lower case, found from the first row (every log is searched), against
-// `grep -ril` of the same word over the same files. Prints both times and their ratio; the files
-// are on disk and warm in the page cache for both. Last, the time the live marks take for a letter
-// that stands thousands of times in the shown log, as after one keystroke.
+// `grep -ril` of the same word over the same files; then a word that no log holds (every log is
+// read to its end). Prints both times and their ratio for each, measured by turns in one run; the
+// files are on disk and warm in the page cache for both. Last, the time the live marks take for a
+// letter that stands thousands of times in the shown log, as after one keystroke.
 //
 //   build/bench/bench_logviewer_search [logs] [entries] [rounds]
+#include "benchlogs.h"
 #include "logviewer/form1.h"
 #include "logviewer/logviewer.h"
 #include "logviewer/richtextbox.h"
@@ -26,40 +28,17 @@ namespace {
 
 const QString Word = QStringLiteral("Zebrafish");   // as the log holds it
 const QString Typed = QStringLiteral("zebrafish");  // as it is searched for
+const QString Nowhere = QStringLiteral("quokka");   // in no log
 
-// A closed log as the client writes it: message entries of three lines, names and texts varied.
+// A closed log of `entries` entries; with the word in the middle one.
 QByteArray makeLog(int entries, int seed, bool withWord)
 {
-    static const char *const names[] = {"BOB", "CAROL", "DAVE", "ERIN", "FRANK", "ALL"};
-    static const char *const texts[] = {
-        "Lunch at noon? The cafe on the corner has a new menu.",
-        "Can you send me the figures for the third quarter before the meeting",
-        "The printer on the second floor is out of paper again",
-        "Thanks, got it.",
-        "Meeting moved to 3 pm in the small room; bring the draft please",
-        "Are you coming to the party on Friday evening?"};
     QByteArray out;
-    for (int i = 0; i < entries; ++i) {
-        const int k = (seed * 7 + i * 13) % 6;
-        const bool inbound = (i + seed) % 2 == 0;
-        out += QStringLiteral("%1-%2-09:%3:%4%5:").arg((seed % 12) + 1, 2, 10, QLatin1Char('0'))
-                   .arg((i % 28) + 1, 2, 10, QLatin1Char('0')).arg((i % 12) + 1, 2, 10, QLatin1Char('0'))
-                   .arg(i % 60, 2, 10, QLatin1Char('0')).arg(i % 2 ? 'p' : 'a').toLatin1();
-        out += inbound ? "Msg from " : "Msg to   ";
-        out += names[(k + i) % 6];
-        out += "\t\r\n";
-        out += texts[k];
-        if (withWord && i == entries / 2)
-            out += " - the " + platform::cp1252::encode(Word) + " tank needs cleaning";
-        out += "\r\n---\r\n";
-    }
+    for (int i = 0; i < entries; ++i)
+        out += benchlogs::entry(i, seed, withWord && i == entries / 2
+                                             ? " - the " + platform::cp1252::encode(Word) + " tank needs cleaning"
+                                             : QByteArray());
     return out;
-}
-
-qint64 median(std::vector<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace
@@ -68,7 +47,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int logs = argc > 1 ? std::max(2, atoi(argv[1])) : 1000;
+    const int logs = argc > 1 ? std::max(2, atoi(argv[1])) : 5000;
     const int entries = argc > 2 ? std::max(1, atoi(argv[2])) : 300;
     const int rounds = argc > 3 ? std::max(1, atoi(argv[3])) : 7;
 
@@ -96,33 +75,46 @@ int main(int argc, char **argv)
     form.Form_Load();
     form.Text2->setText(Typed);
 
-    std::vector<qint64> viewerNs, grepNs;
-    for (int round = 0; round <= rounds; ++round) {
-        form.selectRow(0);
-        form.Check2 = 0;
-        QElapsedTimer t;
-        t.start();
-        form.GlyphButton1_Click();
-        const qint64 ns = t.nsecsElapsed();
-        if (form.selectedRow() != logs - 1 || form.Check2 != 0 || !form.Label3->text().isEmpty()) {
-            std::fprintf(stderr, "Search All did not find the word in the last log\n");
-            return 1;
-        }
+    // Search All from the first row and grep, by turns; false when either did not find what it should.
+    struct Figures {
+        std::vector<qint64> viewer, grep;
+    };
+    const auto measure = [&](const QString &what, bool found, Figures &out) {
+        form.Text2->setText(what);
+        for (int round = 0; round <= rounds; ++round) {
+            form.selectRow(0);
+            form.Check2 = 0;
+            form.Label3->clear();
+            QElapsedTimer t;
+            t.start();
+            form.GlyphButton1_Click();
+            const qint64 ns = t.nsecsElapsed();
+            if (form.selectedRow() != logs - 1 || form.Check2 != 0
+                || form.Label3->text() != (found ? QString() : QStringLiteral("Not Found "))) {
+                std::fprintf(stderr, "Search All for \"%s\" did not end as expected\n", qPrintable(what));
+                return false;
+            }
 
-        QProcess grep;
-        t.restart();
-        grep.start(QStringLiteral("grep"), {QStringLiteral("-ril"), Typed, folder});
-        grep.waitForFinished(-1);
-        const qint64 grepTime = t.nsecsElapsed();
-        if (grep.readAllStandardOutput().count('\n') != 1) {
-            std::fprintf(stderr, "grep did not find the word in one file\n");
-            return 1;
+            QProcess grep;
+            t.restart();
+            grep.start(QStringLiteral("grep"), {QStringLiteral("-ril"), what, folder});
+            grep.waitForFinished(-1);
+            const qint64 grepTime = t.nsecsElapsed();
+            if (grep.readAllStandardOutput().count('\n') != (found ? 1 : 0)) {
+                std::fprintf(stderr, "grep for \"%s\" did not end as expected\n", qPrintable(what));
+                return false;
+            }
+            if (round == 0)
+                continue;   // the warm-up round
+            out.viewer.push_back(ns);
+            out.grep.push_back(grepTime);
         }
-        if (round == 0)
-            continue;   // the warm-up round
-        viewerNs.push_back(ns);
-        grepNs.push_back(grepTime);
-    }
+        return true;
+    };
+    Figures last, nowhere;
+    if (!measure(Typed, true, last) || !measure(Nowhere, false, nowhere))
+        return 1;
+    form.Text2->setText(Typed);
 
     // Live marks: the search text replaced by one letter, every match of it marked.
     std::vector<qint64> markNs;
@@ -133,16 +125,17 @@ int main(int argc, char **argv)
         form.Text2->setText(QStringLiteral("e"));
         markNs.push_back(t.nsecsElapsed());
     }
-    const QString shown = form.RichTextBox1->toPlainText();
+    const QString shown = form.RichTextBox1->text();
     const qsizetype marks = shown.count(QLatin1Char('e'), Qt::CaseInsensitive);
 
-    const double v = median(viewerNs) / 1e6, g = median(grepNs) / 1e6;
-    std::printf("logs: %d of %d entries, %.1f MB in all; word only in the last row\n", logs, entries,
-                bytes / 1e6);
-    std::printf("Search All from the first row: %.1f ms (median of %d)\n", v, rounds);
-    std::printf("grep -ril over the same files:  %.1f ms (median of %d)\n", g, rounds);
-    std::printf("ratio Search All / grep: %.2f\n", v / g);
+    std::printf("logs: %d of %d entries, %.1f MB in all\n", logs, entries, bytes / 1e6);
+    for (const auto &[title, f] : {std::pair("word only in the last row", &last), std::pair("word in no log", &nowhere)}) {
+        const double v = benchlogs::median(f->viewer) / 1e6, g = benchlogs::median(f->grep) / 1e6;
+        std::printf("%s: Search All from the first row %.1f ms, grep -ril %.1f ms (medians of %d), "
+                    "ratio %.2f\n",
+                    title, v, g, rounds, v / g);
+    }
     std::printf("live marks of \"e\" in the shown log (%lld marks): %.1f ms (median of %d)\n",
-                static_cast<long long>(marks), median(markNs) / 1e6, rounds);
+                static_cast<long long>(marks), benchlogs::median(markNs) / 1e6, rounds);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 namespace logviewer {
 
@@ -24,6 +25,7 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 const QString NoFileSelected = QStringLiteral("No file selected");
 const QString NameLinePrefix = QStringLiteral(" Messages in log file: ");
+const QString Gone = QStringLiteral("Log file no longer exists");
 
 // Positions and sizes are laid out in twips, 15 to a pixel.
 int px(int twips)
@@ -142,6 +144,8 @@ Form1::Form1(LogViewer &v) : QWidget(nullptr), viewer(v)
     connect(refresh, &QPushButton::clicked, this, &Form1::refresh_Click);
     connect(deletefile, &QPushButton::clicked, this, &Form1::deletefile_Click);
     connect(ListView1, &QTreeWidget::itemClicked, this, &Form1::ListView1_Click);
+    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &Form1::ListView1_SelectionChange);
+    ListView1->viewport()->installEventFilter(this);
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &Form1::ListView1_DblClick);
     connect(Text2, &QLineEdit::textChanged, this, &Form1::Text2_Change);
     connect(GlyphButton1, &QPushButton::clicked, this, &Form1::GlyphButton1_Click);
@@ -223,15 +227,37 @@ QString Form1::rowPath(int row) const
 
 void Form1::selectRow(int row)
 {
+    const QScopedValueRollback guard(selecting_, true);
     QTreeWidgetItem *item = ListView1->topLevelItem(row);
-    if (!item)
+    if (!item) {
+        ListView1->clearSelection();
+        ListView1->setCurrentItem(nullptr);
         return;
+    }
     ListView1->setCurrentItem(item);
     ListView1->scrollToItem(item);
 }
 
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonPress)
+        pressRow_ = selectedRow();
+    return QWidget::eventFilter(watched, event);
+}
+
 void Form1::ListView1_Click()
 {
+    // A click that moved the highlight has opened its row already; a click on the highlighted
+    // row opens it again (it may have changed since).
+    if (selectedRow() != pressRow_)
+        return;
+    ListView1_DblClick();
+}
+
+void Form1::ListView1_SelectionChange()
+{
+    if (selecting_ || selectedRow() < 0)
+        return;
     ListView1_DblClick();
 }
 
@@ -265,7 +291,9 @@ void Form1::showRowName(int row)
     // The shown log's name is its file name, whatever its length.
     curlog = QFileInfo(item->text(1)).fileName();
     const bool running = curlog == RunningLogName;
-    logname = running ? CurrentLogLabel.toString() : item->text(2) + QLatin1Char(' ') + item->text(3);
+    // A file whose name is not a log's has no time column, and no blank after its name.
+    logname = running || item->text(3).isEmpty() ? item->text(2)
+                                                 : item->text(2) + QLatin1Char(' ') + item->text(3);
     Label1->setText(NameLinePrefix + curlog);
     deletefile->setEnabled(!running);
 }
@@ -274,8 +302,12 @@ bool Form1::Command3_Click()
 {
     const std::optional<QByteArray> bytes = platform::textfile::readBytes(filename);
     if (!bytes) {
+        shown_ = false;
         RichTextBox1->clear();
-        viewer.msgBox(QStringLiteral("Cannot open log file") + CrLf + filename);
+        if (!QFileInfo::exists(filename))
+            logGone();
+        else
+            viewer.msgBox(QStringLiteral("Cannot open log file") + CrLf + filename);
         return false;
     }
     showLog(*bytes);
@@ -284,7 +316,30 @@ bool Form1::Command3_Click()
 
 void Form1::showLog(const QByteArray &bytes)
 {
-    RichTextBox1->setText(logText(bytes));
+    RichTextBox1->setLog(bytes);
+    shown_ = true;
+}
+
+void Form1::showNothing()
+{
+    shown_ = false;
+    RichTextBox1->clear();
+    Label1->setText(NoFileSelected);
+    deletefile->setEnabled(false);
+}
+
+void Form1::logGone()
+{
+    const QString gone = filename;
+    for (int row = rowCount() - 1; row >= 0; --row) {
+        if (rowPath(row) == gone) {
+            const QScopedValueRollback guard(selecting_, true);
+            delete ListView1->takeTopLevelItem(row);
+        }
+    }
+    selectRow(-1);
+    showNothing();
+    viewer.msgBox(Gone + CrLf + gone);
 }
 
 void Form1::Command4_Click()
@@ -296,18 +351,28 @@ void Form1::Command4_Click()
 
 void Form1::deletefile_Click()
 {
-    if (viewer.msgBox(QStringLiteral("Are you sure?"), platform::YesNo, platform::NoIcon,
+    if (!QFileInfo::exists(filename)) {
+        logGone();
+        return;
+    }
+    // The question names the file that goes.
+    if (viewer.msgBox(QStringLiteral("Are you sure?") + CrLf + filename, platform::YesNo, platform::NoIcon,
                       QStringLiteral("Delete log file"))
         != platform::Yes)
         return;
     QFile file(filename);
     if (!file.remove()) {
-        // The row stays: the file is still there, or someone else removed it.
+        if (!QFileInfo::exists(filename)) {
+            logGone();
+            return;
+        }
+        // The row stays: the file is still there.
         viewer.msgBox(filename + CrLf + QStringLiteral("could not be deleted: ") + file.errorString());
         return;
     }
     for (int row = 0; row < rowCount(); ++row) {
         if (rowPath(row) == filename) {
+            const QScopedValueRollback guard(selecting_, true);
             delete ListView1->takeTopLevelItem(row);
             break;
         }
@@ -321,14 +386,15 @@ void Form1::deletefile_Click()
 void Form1::refresh_Click()
 {
     Label3->clear();
-    RichTextBox1->clear();
-    ListView1->clear();
-    Label1->setText(NoFileSelected);
+    showNothing();
+    {
+        const QScopedValueRollback guard(selecting_, true);
+        ListView1->clear();
+    }
     if (!Command2_Click())
         return;
     Command1_Click();
-    ListView1->clearSelection();
-    ListView1->setCurrentItem(nullptr);
+    selectRow(-1);
     deletefile->setEnabled(false);
 }
 

@@ -54,6 +54,9 @@ public:
     void Command1_Click();     // fills the list
     void ListView1_Click();
     void ListView1_DblClick(); // opens the selected row
+    // The highlighted row changed (a click, the arrow keys): it is opened, so that the row the
+    // user sees highlighted is always the shown log.
+    void ListView1_SelectionChange();
     bool Command3_Click();     // loads `filename` into the box; false when it cannot be read
     void Command4_Click();     // reads the own name
     void deletefile_Click();
@@ -77,10 +80,15 @@ public:
     int rowCount() const { return ListView1->topLevelItemCount(); }
     int selectedRow() const;
     QString rowPath(int row) const;
+    // Highlights row `row` (-1: none) without opening it.
     void selectRow(int row);
+    // True while the box holds a log that was read: false at start with an empty list, after
+    // Refresh and Delete, and when the log could not be read.
+    bool logShown() const { return shown_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Shows row `row`: filename, its name and its text.
@@ -91,8 +99,15 @@ private:
     void showLog(const QByteArray &bytes);
     // Marks every match of the search text in the box; false when there is none.
     bool markMatches();
+    // The display with no log: an empty box, "No file selected", Delete disabled.
+    void showNothing();
+    // The shown log's file is gone: its row leaves the list, nothing is shown, and the user is told.
+    void logGone();
 
     int check1_ = 0;
+    bool shown_ = false;
+    bool selecting_ = false;   // the code is changing the highlighted row
+    int pressRow_ = -1;        // the highlighted row when the mouse button went down on the list
 };
 
 }  // namespace logviewer

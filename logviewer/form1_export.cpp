@@ -32,12 +32,17 @@ QString fileNameComponent(const QString &name)
 QString Form1::exportText(const QString &path) const
 {
     const QString rule(60, u'-');
-    return QStringLiteral("Tavix Instant Messaging") + CrLf + CrLf + rule + CrLf
-           + QStringLiteral("Tavix IM Log for ") + friendlyname + CrLf
-           + QStringLiteral("Log File: ") + curlog + CrLf
-           + QStringLiteral("Log Date: ") + logname + CrLf + rule + CrLf + CrLf
-           + RichTextBox1->text() + CrLf + rule + CrLf + CrLf + CrLf
-           + QStringLiteral("Saved to:") + CrLf + path + CrLf + CrLf;
+    const QString log = RichTextBox1->text();
+    // Built in one buffer: the log may be tens of megabytes.
+    QString out;
+    out.reserve(log.size() + 2 * path.size() + friendlyname.size() + curlog.size() + logname.size() + 400);
+    out += QStringLiteral("Tavix Instant Messaging") + CrLf + CrLf + rule + CrLf;
+    out += QStringLiteral("Tavix IM Log for ") + friendlyname + CrLf;
+    out += QStringLiteral("Log File: ") + curlog + CrLf;
+    out += QStringLiteral("Log Date: ") + logname + CrLf + rule + CrLf + CrLf;
+    out += log;
+    out += CrLf + rule + CrLf + CrLf + CrLf + QStringLiteral("Saved to:") + CrLf + path + CrLf + CrLf;
+    return out;
 }
 
 QString Form1::exportPath(const QString &folder) const
@@ -48,6 +53,12 @@ QString Form1::exportPath(const QString &folder) const
 
 void Form1::GlyphButton2_Click()
 {
+    // Without a shown log there is nothing to save: an export of an empty box would replace the
+    // real export of the log last shown.
+    if (!logShown()) {
+        viewer.msgBox(QStringLiteral("No log file is shown."));
+        return;
+    }
     const QString folder = common::makeSavedMessagesFolder(viewer.p.env);
     const QString path = exportPath(folder);
     // An older export of the same log is replaced.

@@ -3,9 +3,12 @@
 
 #include "logviewer/logfiles.h"
 #include "logviewer/richtextbox.h"
+#include "platform/mappedfile.h"
 #include "platform/textfile.h"
 
 #include <QApplication>
+
+#include <optional>
 
 namespace logviewer {
 
@@ -43,9 +46,7 @@ void Form1::Check1_Click()
 
 bool Form1::markMatches()
 {
-    const QList<Span> spans = RichTextBox1->findAll(Text2->text());
-    RichTextBox1->setMarks(spans);
-    return !spans.isEmpty();
+    return RichTextBox1->mark(Text2->text());
 }
 
 void Form1::findbtn_Click()
@@ -91,15 +92,27 @@ void Form1::GlyphButton1_Click()
         Check2 = 0;
     }
 
-    // Each log is read once and searched as bytes; only the log that holds the text is shown.
+    // Each log is searched as bytes; only the log that holds the text is shown. Closed logs are
+    // mapped; the running log is read, as the client appends to it in place (a mapping must not see
+    // a file shrink under it).
     const CaselessPattern pattern(what);
-    std::optional<QByteArray> bytes;
+    const QString running = QLatin1Char('/') + RunningLogName.toString();
     for (int i = rr; i <= rows; ++i) {
         filename = rowPath(i - 1);
-        bytes = platform::textfile::readBytes(filename);
-        if (!bytes || !pattern.occursIn(*bytes))
+        std::optional<QByteArray> read;
+        std::optional<platform::MappedFile> mapped;
+        QByteArrayView bytes;
+        if (filename.endsWith(running)) {
+            read = platform::textfile::readBytes(filename);
+            if (read)
+                bytes = *read;
+        } else {
+            mapped.emplace(filename);
+            bytes = QByteArrayView(mapped->data(), mapped->size());
+        }
+        if (!(read || mapped->isOpen()) || !pattern.find(bytes.data(), bytes.data() + bytes.size()))
             continue;
-        showLog(*bytes);
+        showLog(bytes.toByteArray());
         markMatches();
         Check2 = i == rows ? 0 : 1;
         Label3->clear();
@@ -110,13 +123,10 @@ void Form1::GlyphButton1_Click()
 
     // Nothing found: the last row is shown, unmarked.
     selectRow(rows - 1);
-    if (bytes)
-        showLog(*bytes);
-    else
-        Command3_Click();   // reports the log that cannot be read
+    showRowName(rows - 1);
+    Command3_Click();   // reports a log that cannot be read
     Label3->setText(NotFoundAll);
     Check2 = 0;
-    showRowName(rows - 1);
 }
 
 }  // namespace logviewer

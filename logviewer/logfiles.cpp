@@ -2,11 +2,16 @@
 
 #include "common/datetimeformat.h"
 #include "platform/codec.h"
-#include "platform/textfile.h"
 
 #include <QDate>
 #include <QDir>
 #include <QTime>
+
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace logviewer {
 
@@ -81,16 +86,41 @@ std::optional<QStringList> logFileNames(const QString &folder)
     return dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
+QByteArray logBytes(const QByteArray &bytes)
+{
+    // Already the shown form when every CR is followed by LF, every LF follows a CR and the last
+    // line ends: then nothing is copied.
+    const char *const data = bytes.constData();
+    const qsizetype n = bytes.size();
+    const auto next = [&](const char *from, char c) {
+        return static_cast<const char *>(std::memchr(from, c, size_t(data + n - from)));
+    };
+    bool clean = n == 0 || (n >= 2 && data[n - 2] == '\r' && data[n - 1] == '\n');
+    for (const char *p = data; clean && (p = next(p, '\n')); ++p)
+        clean = p > data && p[-1] == '\r';
+    for (const char *p = data; clean && (p = next(p, '\r')); ++p)
+        clean = p + 1 < data + n && p[1] == '\n';
+    if (clean)
+        return bytes;
+    QByteArray out;
+    out.reserve(n + n / 16 + 2);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (data[i] != '\n' && data[i] != '\r')
+            continue;
+        out.append(data + start, i - start).append("\r\n", 2);
+        if (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        out.append(data + start, n - start).append("\r\n", 2);
+    return out;
+}
+
 QString logText(const QByteArray &bytes)
 {
-    const QStringList lines = platform::textfile::splitLines(bytes);
-    QString text;
-    text.reserve(bytes.size() + lines.size());
-    for (const QString &line : lines) {
-        text += line;
-        text += QLatin1String("\r\n");
-    }
-    return text;
+    return platform::cp1252::decode(logBytes(bytes));
 }
 
 CaselessPattern::CaselessPattern(const QString &text)
@@ -113,52 +143,101 @@ CaselessPattern::CaselessPattern(const QString &text)
         needle_.clear();
         return;
     }
-    // Boyer-Moore-Horspool over canonical bytes, its table indexed by raw byte so that the scan
-    // looks up each byte once.
     const qsizetype m = needle_.size();
-    std::array<qsizetype, 256> skip;
-    skip.fill(m);
-    for (qsizetype i = 0; i + 1 < m; ++i)
-        skip[uchar(needle_[i])] = m - 1 - i;
-    const uchar last = uchar(needle_[m - 1]);
-    lastShift_ = skip[last];
-    for (int b = 0; b < 256; ++b)
-        shift_[b] = f.canonical[b] == last ? 0 : skip[f.canonical[b]];
+    for (qsizetype k = 1; k < m && !overlapping_; ++k)
+        overlapping_ = needle_.endsWith(QByteArrayView(needle_).first(m - k));
+
+    // The first and the last byte of the text filter the windows, sixteen at a time.
+    first_ = 0;
+    second_ = m - 1;
+    filter_ = true;
+    const auto bytesOf = [&](qsizetype at, std::array<uchar, 2> &out) {
+        int n = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (f.canonical[b] != uchar(needle_[at]))
+                continue;
+            if (n == 2)
+                return false;
+            out[n++] = uchar(b);
+        }
+        if (n == 1)
+            out[1] = out[0];
+        return true;
+    };
+    filter_ = bytesOf(first_, firstBytes_) && bytesOf(second_, secondBytes_);
+}
+
+bool CaselessPattern::matchesAt(const uchar *at) const
+{
+    const std::array<uchar, 256> &canon = folding().canonical;
+    const auto *needle = reinterpret_cast<const uchar *>(needle_.constData());
+    for (qsizetype i = 0; i < needle_.size(); ++i) {
+        if (canon[at[i]] != needle[i])
+            return false;
+    }
+    return true;
 }
 
 qsizetype CaselessPattern::indexIn(const QByteArray &bytes, qsizetype from) const
 {
-    const qsizetype m = needle_.size();
-    if (!possible_ || from < 0 || bytes.size() - from < m)
+    if (from < 0 || from > bytes.size())
         return -1;
+    const char *hit = find(bytes.constData() + from, bytes.constData() + bytes.size());
+    return hit ? hit - bytes.constData() : -1;
+}
+
+const char *CaselessPattern::find(const char *begin, const char *end) const
+{
+    const qsizetype m = needle_.size();
+    if (!possible_ || end - begin < m)
+        return nullptr;
+    const auto *at = reinterpret_cast<const uchar *>(begin);
+    const uchar *const last = reinterpret_cast<const uchar *>(end) - m;   // the last window's start
     const std::array<uchar, 256> &canon = folding().canonical;
-    const auto *hay = reinterpret_cast<const uchar *>(bytes.constData());
-    const auto *needle = reinterpret_cast<const uchar *>(needle_.constData());
-    // `end` is the last byte of the last window; `at` the last byte of the current one.
-    const uchar *at = hay + from + m - 1;
-    const uchar *const end = hay + bytes.size() - 1;
-    while (at <= end) {
-        qsizetype s = shift_[*at];
-        // Most windows end in a byte that is not in the text: skip them four at a time.
-        while (s != 0 && end - at >= 3 * m) {
-            at += s;
-            at += shift_[*at];
-            at += shift_[*at];
-            s = shift_[*at];
+    const uchar a = uchar(needle_[first_]), z = uchar(needle_[second_]);
+#ifdef __SSE2__
+    if (filter_) {
+        // Sixteen windows at a time: those whose first and last bytes match are verified.
+        const __m128i a0 = _mm_set1_epi8(char(firstBytes_[0])), a1 = _mm_set1_epi8(char(firstBytes_[1]));
+        const __m128i z0 = _mm_set1_epi8(char(secondBytes_[0])), z1 = _mm_set1_epi8(char(secondBytes_[1]));
+        for (; last - at >= 15; at += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + first_));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + second_));
+            const __m128i hit = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a0), _mm_cmpeq_epi8(x, a1)),
+                                              _mm_or_si128(_mm_cmpeq_epi8(y, z0), _mm_cmpeq_epi8(y, z1)));
+            for (unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1) {
+                const uchar *w = at + __builtin_ctz(mask);
+                if (matchesAt(w))
+                    return reinterpret_cast<const char *>(w);
+            }
         }
-        if (s != 0) {
-            at += s;
-            continue;
-        }
-        const uchar *start = at - (m - 1);
-        qsizetype i = 0;
-        while (i < m - 1 && canon[start[i]] == needle[i])
-            ++i;
-        if (i == m - 1)
-            return start - hay;
-        at += lastShift_;
     }
-    return -1;
+#endif
+    for (; at <= last; ++at) {
+        if (canon[at[first_]] == a && canon[at[second_]] == z && matchesAt(at))
+            return reinterpret_cast<const char *>(at);
+    }
+    return nullptr;
+}
+
+const char *CaselessPattern::findLast(const char *begin, const char *end) const
+{
+    // Backwards a block at a time; within a block the last of its matches.
+    constexpr qsizetype Block = 64 * 1024;
+    const qsizetype m = needle_.size();
+    const char *to = end;
+    while (possible_ && to - begin >= m) {
+        const char *from = to - begin > Block ? to - Block : begin;
+        const char *found = nullptr;
+        for (const char *hit = find(from, to); hit; hit = find(hit + 1, to))
+            found = hit;
+        if (found)
+            return found;
+        if (from == begin)
+            break;
+        to = from + m - 1;   // windows that began in this block but end in the next were seen
+    }
+    return nullptr;
 }
 
 }  // namespace logviewer

@@ -30,6 +30,8 @@ std::optional<QStringList> logFileNames(const QString &folder);
 
 // The text a log shows: each of its lines followed by CR LF (an empty file gives an empty text).
 QString logText(const QByteArray &bytes);
+// The same as bytes: the file's bytes themselves when every line already ends in CR LF.
+QByteArray logBytes(const QByteArray &bytes);
 
 // A search text to be found in Windows-1252 bytes with letter case ignored, matching exactly where
 // a case-insensitive search of the decoded text matches.
@@ -43,13 +45,27 @@ public:
     // Position of the first match at or after `from`, or -1.
     qsizetype indexIn(const QByteArray &bytes, qsizetype from = 0) const;
     bool occursIn(const QByteArray &bytes) const { return indexIn(bytes) >= 0; }
+    // The first match lying wholly in [begin, end), or nullptr.
+    const char *find(const char *begin, const char *end) const;
+    // The last such match (matches may overlap here), or nullptr.
+    const char *findLast(const char *begin, const char *end) const;
+
+    qsizetype size() const { return needle_.size(); }
+    // True when two matches can overlap ("aa" in "aaa"): only a scan from the start of a line
+    // then tells which of them are marked.
+    bool selfOverlapping() const { return overlapping_; }
 
 private:
+    bool matchesAt(const uchar *at) const;
+
     QByteArray needle_;              // the text as canonical bytes
-    // The shift of the bad-character rule by raw byte; 0 for the bytes that match the last one.
-    std::array<qsizetype, 256> shift_{};
-    qsizetype lastShift_ = 1;        // the shift after a window whose last byte matched
+    // The two positions of the text whose bytes are tested first, and the raw bytes (at most two
+    // each) that match them.
+    qsizetype first_ = 0, second_ = 0;
+    std::array<uchar, 2> firstBytes_{}, secondBytes_{};
+    bool filter_ = false;            // both positions have at most two matching bytes
     bool possible_ = false;
+    bool overlapping_ = false;
 };
 
 }  // namespace logviewer

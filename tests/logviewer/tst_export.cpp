@@ -27,7 +27,9 @@ class TstExport : public QObject {
 private slots:
     void closedLog();
     void runningLogAndEmptyLog();
-    void beforeAnyLogIsShown();
+    void noLogShown_data();
+    void noLogShown();
+    void otherFileName();
     void sameLogTwiceOverwrites();
     void nameIsOneComponent_data();
     void nameIsOneComponent();
@@ -65,15 +67,62 @@ void TstExport::runningLogAndEmptyLog()
     QCOMPARE(fileBytes(path), exportBytes("John Smith, Jr", "logtemp.txt", "Current Log", "", path.toUtf8()));
 }
 
-// Before a log was shown the fields hold their first texts, which stand in the name and header.
-void TstExport::beforeAnyLogIsShown()
+// With no log shown Save / Print writes nothing, so it never replaces a real export with an
+// empty one; it says why.
+void TstExport::noLogShown_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("empty logs folder") << "empty";
+    QTest::newRow("after Refresh") << "refresh";
+    QTest::newRow("after Delete") << "delete";
+    QTest::newRow("log could not be read") << "unreadable";
+}
+
+void TstExport::noLogShown()
+{
+    QFETCH(QString, how);
+    TestViewer t(how == "empty" ? "empty" : "three");
+    t.start();
+    Form1 &f = t.form();
+    const QString folder = t.profile() + "/My Documents/tavixmessages";
+    const QString earlier = folder + "/tavixlog-john smith, jr-log091231235959.txt";
+    if (how != "empty") {
+        t.clickRow(1);
+        f.GlyphButton2->click();   // a real export of the log
+        QVERIFY(fileBytes(earlier).contains("Msg from BOB"));
+        t.shell->calls.clear();
+    }
+    const QByteArray before = fileBytes(earlier);
+    if (how == "refresh") {
+        f.refresh->click();
+    } else if (how == "delete") {
+        t.dialogs->pushButton(platform::Yes);
+        f.deletefile->click();
+    } else if (how == "unreadable") {
+        QVERIFY(QFile::remove(t.logs("log091231235959.txt")));
+        QVERIFY(QDir().mkpath(t.logs("log091231235959.txt")));
+        t.clickRow(2);
+        t.clickRow(1);
+    }
+    t.dialogs->shown.clear();
+    f.GlyphButton2->click();
+
+    QCOMPARE(t.dialogs->texts(), QStringList({"No log file is shown."}));
+    QCOMPARE(fileBytes(earlier), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), how == "empty" ? 0 : 1);
+    QVERIFY(t.shell->calls.isEmpty());
+}
+
+// A listed file whose name is not a log's shows its name as its date: "Log Date:" holds the name
+// alone, with no blank after it.
+void TstExport::otherFileName()
 {
     TestViewer t("empty");
+    t.writeLog("notes.txt", {"a note"});
     t.start();
     t.form().GlyphButton2->click();
-    const QString path = t.profile() + "/My Documents/tavixmessages/tavixlog-text3-Text3";
-    QCOMPARE(fileBytes(path), exportBytes("Text3", "Text3", "Text3", "", path.toUtf8()));
-    QCOMPARE(t.shell->calls, QStringList({"file:" + path}));
+    const QString path = t.profile() + "/My Documents/tavixmessages/tavixlog-text3-notes.txt";
+    QCOMPARE(fileBytes(path), exportBytes("Text3", "notes.txt", "notes.txt", "a note\r\n", path.toUtf8()));
 }
 
 void TstExport::sameLogTwiceOverwrites()

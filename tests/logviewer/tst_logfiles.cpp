@@ -6,6 +6,20 @@
 
 using namespace logviewer;
 
+namespace {
+
+// Text over a small alphabet, so that matches, near misses and every skip length occur.
+QByteArray randomText(QRandomGenerator &random, int length)
+{
+    const QByteArray alphabet("aAbB\xe9\xc9 \t");
+    QByteArray b;
+    for (int i = 0; i < length; ++i)
+        b += alphabet.at(random.bounded(alphabet.size()));
+    return b;
+}
+
+}  // namespace
+
 class TstLogFiles : public QObject {
     Q_OBJECT
 
@@ -19,6 +33,7 @@ private slots:
     void byteSearch();
     void byteSearchAgreesWithTextSearch();
     void byteSearchAgreesOnLongTexts();
+    void lastMatchAgreesWithTextSearch();
 };
 
 void TstLogFiles::rows_data()
@@ -89,6 +104,11 @@ void TstLogFiles::text()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(logText(bytes), text);
+    // The shown bytes are the text's; a file already in that form is not copied.
+    const QByteArray shown = logBytes(bytes);
+    QCOMPARE(shown, platform::cp1252::encode(text));
+    if (shown == bytes && !bytes.isEmpty())
+        QVERIFY(shown.isSharedWith(bytes));
 }
 
 void TstLogFiles::byteSearch_data()
@@ -159,14 +179,8 @@ void TstLogFiles::byteSearchAgreesWithTextSearch()
 // each match from each start position is the text search's.
 void TstLogFiles::byteSearchAgreesOnLongTexts()
 {
-    const QByteArray alphabet("aAbB\xe9\xc9 \t");
     QRandomGenerator random(20260317);
-    auto pick = [&](int length) {
-        QByteArray b;
-        for (int i = 0; i < length; ++i)
-            b += alphabet.at(random.bounded(alphabet.size()));
-        return b;
-    };
+    const auto pick = [&](int length) { return randomText(random, length); };
     for (int round = 0; round < 400; ++round) {
         const QByteArray hay = pick(random.bounded(0, 120));
         const QString text = platform::cp1252::decode(hay);
@@ -179,6 +193,32 @@ void TstLogFiles::byteSearchAgreesOnLongTexts()
                                      .arg(needle, text).arg(from).arg(pattern.indexIn(hay, from)).arg(expected)));
         }
     }
+}
+
+// The last match of a text, for long texts where sixteen windows are tested at a time: each is the
+// text search's, and so is the first from every start.
+void TstLogFiles::lastMatchAgreesWithTextSearch()
+{
+    QRandomGenerator random(20261217);
+    const auto pick = [&](int length) { return randomText(random, length); };
+    for (int round = 0; round < 300; ++round) {
+        const QByteArray hay = pick(random.bounded(0, 400));
+        const QString text = platform::cp1252::decode(hay);
+        const QString needle = platform::cp1252::decode(pick(random.bounded(1, 5)));
+        const CaselessPattern pattern(needle);
+        const char *last = pattern.findLast(hay.constData(), hay.constData() + hay.size());
+        const qsizetype expected = text.lastIndexOf(needle, -1, Qt::CaseInsensitive);
+        QCOMPARE(last ? last - hay.constData() : -1, expected);
+        for (int from = 0; from < hay.size(); from += 7)
+            QCOMPARE(pattern.indexIn(hay, from), text.indexOf(needle, from, Qt::CaseInsensitive));
+    }
+    // Past the backward scan's block: a match at the start of a long text, and one across a block edge.
+    const CaselessPattern word(QStringLiteral("Needle"));
+    QByteArray big(200000, 'x');
+    big.replace(0, 6, "NEEDLE");
+    QCOMPARE(word.findLast(big.constData(), big.constData() + big.size()), big.constData());
+    big.replace(big.size() - 65536 - 3, 6, "needle");
+    QCOMPARE(word.findLast(big.constData(), big.constData() + big.size()), big.constData() + big.size() - 65539);
 }
 
 QTEST_GUILESS_MAIN(TstLogFiles)

@@ -25,7 +25,11 @@ private slots:
     void openingRows_data();
     void openingRows();
     void shownNameIsTheFileName();
+    void keysOpenTheHighlightedRow_data();
+    void keysOpenTheHighlightedRow();
     void unreadableLog();
+    void goneLog_data();
+    void goneLog();
     void ownName_data();
     void ownName();
     void deleteAnswered_data();
@@ -187,7 +191,7 @@ void TstLogList::shownNameIsTheFileName()
         t.clickRow(c.row);
         QCOMPARE(f.curlog, c.name);
         QCOMPARE(f.Label1->text(), " Messages in log file: " + c.name);
-        QCOMPARE(f.logname, c.name + " ");
+        QCOMPARE(f.logname, c.name);   // no time column, no blank after the name
         QVERIFY(f.deletefile->isEnabled());   // none of them is the running log
     }
     t.clickRow(1);
@@ -195,17 +199,104 @@ void TstLogList::shownNameIsTheFileName()
     QCOMPARE(f.RichTextBox1->text(), "");
 }
 
-// A listed log that is gone when opened (the client archived its running log meanwhile) is
-// reported and the box stays empty.
+// The keys that move the highlight open the highlighted row, so Delete deletes the log the user
+// sees highlighted, and its question names that file.
+void TstLogList::keysOpenTheHighlightedRow_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");
+
+    QTest::newRow("Down") << 1 << int(Qt::Key_Down) << 2;
+    QTest::newRow("Up to the running log") << 1 << int(Qt::Key_Up) << 0;
+    QTest::newRow("End") << 0 << int(Qt::Key_End) << 2;
+    QTest::newRow("Home") << 2 << int(Qt::Key_Home) << 0;
+    QTest::newRow("Page Down") << 0 << int(Qt::Key_PageDown) << 2;
+}
+
+void TstLogList::keysOpenTheHighlightedRow()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    TestViewer t("three");
+    t.start();
+    Form1 &f = t.form();
+    t.clickRow(from);
+    QTest::keyClick(f.ListView1, Qt::Key(key));
+
+    const QString path = f.rowPath(to);
+    QCOMPARE(f.selectedRow(), to);
+    QCOMPARE(f.filename, path);
+    QCOMPARE(f.Label1->text(), " Messages in log file: " + QFileInfo(path).fileName());
+    QCOMPARE(f.RichTextBox1->text().toLatin1(), fileBytes(path));
+    QCOMPARE(f.deletefile->isEnabled(), to != 0);
+    if (to == 0)
+        return;
+
+    t.dialogs->pushButton(platform::Yes);
+    f.deletefile->click();
+    QCOMPARE(t.dialogs->texts(), QStringList({"Are you sure?\r\n" + path, path + "\r\nhas been Deleted."}));
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(f.rowCount(), 2);
+    QCOMPARE(QDir(t.logs()).entryList(QDir::Files).size(), 2);
+}
+
+// A listed log that cannot be read (a folder stands in its place) is reported and the box stays
+// empty; the row stays.
 void TstLogList::unreadableLog()
 {
     TestViewer t("three");
     t.start();
-    QVERIFY(QFile::remove(t.logs("log080105090000.txt")));
+    const QString path = t.logs("log080105090000.txt");
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkpath(path));
     t.clickRow(2);
-    QCOMPARE(t.dialogs->texts(), QStringList({"Cannot open log file\r\n" + t.logs("log080105090000.txt")}));
+    QCOMPARE(t.dialogs->texts(), QStringList({"Cannot open log file\r\n" + path}));
     QVERIFY(t.form().RichTextBox1->isEmpty());
+    QVERIFY(!t.form().logShown());
+    QCOMPARE(t.form().rowCount(), 3);
     QVERIFY(!t.viewer->ended);
+}
+
+// A log deleted by another program (the client archives its running log at any time) while the
+// viewer lists or shows it: re-opening or deleting it says so, its row leaves the list and
+// nothing is shown.
+void TstLogList::goneLog_data()
+{
+    QTest::addColumn<bool>("shownFirst");   // shown when it goes, then deleted; else opened after
+    QTest::newRow("opened after it went") << false;
+    QTest::newRow("deleted while shown") << true;
+}
+
+void TstLogList::goneLog()
+{
+    QFETCH(bool, shownFirst);
+    TestViewer t("three");
+    t.start();
+    Form1 &f = t.form();
+    const QString path = t.logs("log091231235959.txt");
+    if (shownFirst)
+        t.clickRow(1);
+    QVERIFY(QFile::remove(path));
+    if (shownFirst)
+        f.deletefile->click();
+    else
+        t.clickRow(1);
+
+    QCOMPARE(t.dialogs->texts(), QStringList({"Log file no longer exists\r\n" + path}));
+    QCOMPARE(t.rowDates(), QStringList({"Current Log", "Jan 05, 08 (Sat)"}));
+    QCOMPARE(f.selectedRow(), -1);
+    QVERIFY(!f.deletefile->isEnabled());
+    QCOMPARE(f.Label1->text(), "No file selected");
+    QVERIFY(f.RichTextBox1->isEmpty());
+    QVERIFY(!f.logShown());
+    QVERIFY(!t.viewer->ended);
+
+    // The other rows open as before.
+    t.clickRow(1);
+    QCOMPARE(f.filename, t.logs("log080105090000.txt"));
+    QVERIFY(f.deletefile->isEnabled());
 }
 
 void TstLogList::ownName_data()
@@ -260,7 +351,7 @@ void TstLogList::deleteAnswered()
     t.dialogs->pushButton(answer);
     f.deletefile->click();
 
-    QCOMPARE(t.dialogs->shown.first().text, "Are you sure?");
+    QCOMPARE(t.dialogs->shown.first().text, "Are you sure?\r\n" + path);
     QCOMPARE(t.dialogs->shown.first().title, "Delete log file");
     QCOMPARE(t.dialogs->shown.first().buttons, int(platform::YesNo));
     if (answer == platform::No) {

@@ -3,7 +3,8 @@
 #include "logviewer/richtextbox.h"
 #include "testviewer.h"
 
-#include <QTextBlock>
+#include <QAccessible>
+#include <QClipboard>
 #include <QtTest>
 
 using namespace logviewer;
@@ -18,6 +19,39 @@ char *toString(const Span &s)
 }  // namespace logviewer
 
 namespace {
+
+// Pixels of the box drawn in the marks' red.
+int redPixels(RichTextBox *box)
+{
+    const QImage image = box->viewport()->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    }
+    return n;
+}
+
+// The screen lines of the box in which red is drawn (lines are a line spacing apart below the
+// box's margin of 4 pixels).
+int redLines(RichTextBox *box)
+{
+    const QImage image = box->viewport()->grab().toImage();
+    const int spacing = box->fontMetrics().lineSpacing();
+    QSet<int> lines;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90) {
+                lines.insert((y - 4) / spacing);
+                break;
+            }
+        }
+    }
+    return int(lines.size());
+}
 
 QList<Span> spans(std::initializer_list<std::pair<int, int>> list)
 {
@@ -35,6 +69,9 @@ class TstSearch : public QObject {
 private slots:
     void marks_data();
     void marks();
+    void selectAndCopy();
+    void scrolling_data();
+    void scrolling();
     void eachEditReplacesTheMarks();
     void clearingRemovesEveryMark();
     void openingMarksAtOnce();
@@ -51,15 +88,34 @@ void TstSearch::marks_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<QList<Span>>("marked");
     QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("bands");   // screen lines drawn with marks; -1: any number
 
-    QTest::newRow("no overlapping marks") << QStringList{"aaa"} << "aa" << spans({{0, 2}}) << "";
+    QTest::newRow("no overlapping marks") << QStringList{"aaa"} << "aa" << spans({{0, 2}}) << "" << 1;
     QTest::newRow("case ignored") << QStringList{"07-04-25:01:05p:Msg from BOB\t"} << "msg"
-                                  << spans({{16, 3}}) << "";
+                                  << spans({{16, 3}}) << "" << 1;
     QTest::newRow("inside words, on several lines")
-        << QStringList{"Happy", "unhappy"} << "PPY" << spans({{2, 3}, {10, 3}}) << "";
+        << QStringList{"Happy", "unhappy"} << "PPY" << spans({{2, 3}, {10, 3}}) << "" << 2;
     QTest::newRow("accented capitals") << QStringList{QString::fromUtf8("Café CAFÉ")}
-                                       << QString::fromUtf8("café") << spans({{0, 4}, {5, 4}}) << "";
-    QTest::newRow("no match") << QStringList{"Lunch at noon"} << "x" << spans({}) << "Not Found";
+                                       << QString::fromUtf8("café") << spans({{0, 4}, {5, 4}}) << "" << 1;
+    QTest::newRow("no match") << QStringList{"Lunch at noon"} << "x" << spans({}) << "Not Found" << 0;
+
+    // Long lines are laid out in pieces: a match that begins in one piece and ends in the next.
+    QTest::newRow("match across the cut of a long line")
+        << QStringList{QString(4093, 'x') + "needle" + QString(5000, 'x')} << "NEEDLE" << spans({{4093, 6}})
+        << "" << 2;
+    QTest::newRow("words of a long line")
+        << QStringList{QString("lorem ipsum dolor ").repeated(600) + "end"} << "END" << spans({{10800, 3}})
+        << "" << 1;
+    QTest::newRow("overlapping text over the whole of a long line")
+        << QStringList{QString(9001, 'a'), "aa"} << "aa" << spans({{0, 9000}, {9002, 2}}) << "" << -1;
+    // The last match is brought into view.
+    QStringList lines;
+    int pos = 0;
+    for (int i = 0; i < 500; ++i) {
+        lines << (i == 400 ? QString("line 400 holds the target") : QString("line %1").arg(i));
+        pos += i < 400 ? lines.last().size() + 1 : 0;
+    }
+    QTest::newRow("last match far down") << lines << "target" << spans({{pos + 19, 6}}) << "" << 1;
 }
 
 void TstSearch::marks()
@@ -68,14 +124,107 @@ void TstSearch::marks()
     QFETCH(QString, what);
     QFETCH(QList<Span>, marked);
     QFETCH(QString, label);
+    QFETCH(int, bands);
 
     TestViewer t;
     t.writeLog("log090101120000.txt", log);
     t.start();
+    RichTextBox *box = t.form().RichTextBox1;
+    QCOMPARE(box->bytes(), fileBytes(t.logs("log090101120000.txt")));
+    QCOMPARE(redPixels(box), 0);
     t.form().Text2->setText(what);
-    QCOMPARE(t.form().RichTextBox1->marks(), marked);
+    QCOMPARE(box->marks(), marked);
     QCOMPARE(t.form().Label3->text(), label);
+    // The marks are drawn, in view.
+    QCOMPARE(redPixels(box) > 0, bands != 0);
+    if (bands > 0)
+        QCOMPARE(redLines(box), bands);
     QCOMPARE(t.form().Check1(), 1);
+}
+
+// Text of the box is selected with the mouse, all at once or by an assistive tool, and copied with
+// its line breaks.
+void TstSearch::selectAndCopy()
+{
+    TestViewer t;
+    t.writeLog("log090101120000.txt", {"first line", "second line"});
+    t.start();
+    RichTextBox *box = t.form().RichTextBox1;
+    QVERIFY(box->selectedText().isEmpty());
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    const int y = box->fontMetrics().lineSpacing() * 3 / 2 + 4;
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(box->viewport()->width() - 2, y));
+    QCOMPARE(box->selectedText(), "first line\nsecond line");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(box->selectedText(), "first line\nsecond line\n");
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), "first line\nsecond line\n");
+
+    // Assistive tools read the text and select in it, line ends as '\n'.
+    QAccessibleInterface *access = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(access && access->textInterface());
+    QCOMPARE(access->role(), QAccessible::EditableText);
+    QVERIFY(access->state().readOnly);
+    QCOMPARE(access->text(QAccessible::Value), "first line\nsecond line\n");
+    QAccessibleTextInterface *text = access->textInterface();
+    QCOMPARE(text->characterCount(), 23);
+    QCOMPARE(text->text(6, 17), "line\nsecond");
+    text->setSelection(0, 6, 17);
+    QCOMPARE(box->selectedText(), "line\nsecond");
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(QPair(start, end), QPair(6, 17));
+}
+
+// The wheel (whole notches or a touchpad's fractions) and the keys scroll the box by screen lines.
+void TstSearch::scrolling_data()
+{
+    QTest::addColumn<QList<int>>("wheel");   // angle deltas, one event each
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("first");          // the first line in view; -1: the last page
+
+    QTest::newRow("one notch") << QList<int>{-120} << QList<int>{} << 3;
+    QTest::newRow("two half notches") << QList<int>{-60, -60} << QList<int>{} << 3;
+    QTest::newRow("down and back up") << QList<int>{-240, 120} << QList<int>{} << 3;
+    QTest::newRow("not above the top") << QList<int>{360} << QList<int>{} << 0;
+    QTest::newRow("Down, Down, Up") << QList<int>{} << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 1;
+    QTest::newRow("End") << QList<int>{} << QList<int>{Qt::Key_End} << -1;
+    QTest::newRow("End, then Home") << QList<int>{} << QList<int>{Qt::Key_End, Qt::Key_Home} << 0;
+    QTest::newRow("not past the last page") << QList<int>{-120 * 400} << QList<int>{} << -1;
+}
+
+void TstSearch::scrolling()
+{
+    QFETCH(QList<int>, wheel);
+    QFETCH(QList<int>, keys);
+    QFETCH(int, first);
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QString("line %1").arg(i);
+    TestViewer t;
+    t.writeLog("log090101120000.txt", lines);
+    t.start();
+    RichTextBox *box = t.form().RichTextBox1;
+    QWidget *view = box->viewport();
+    for (int delta : wheel) {
+        const QPointF at(10, 10);
+        QWheelEvent e(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &e);
+    }
+    box->setFocus();
+    for (int key : keys)
+        QTest::keyClick(box, Qt::Key(key));
+
+    // The last page ends with the empty line after the last line end.
+    const int shown = (view->height() - 4) / box->fontMetrics().lineSpacing();
+    if (first < 0)
+        first = 301 - shown;
+    const int y = 4 + box->fontMetrics().lineSpacing() / 2;
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(2, y));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, QPoint(view->width() - 2, y));
+    QCOMPARE(box->selectedText(), QString("line %1").arg(first));
 }
 
 // The marks follow the text as it is typed and erased.
@@ -118,12 +267,13 @@ void TstSearch::clearingRemovesEveryMark()
 
     t.type("log");
     QCOMPARE(f.RichTextBox1->marks().size(), 1);
+    QVERIFY(redPixels(f.RichTextBox1) > 0);
     f.Text2->selectAll();
     QTest::keyClick(f.Text2, Qt::Key_Delete);
     QVERIFY(f.RichTextBox1->marks().isEmpty());
     QVERIFY(f.Label3->text().isEmpty());
     // The box's text is black again.
-    QCOMPARE(f.RichTextBox1->document()->begin().charFormat().foreground().color(), QColor(Qt::black));
+    QCOMPARE(redPixels(f.RichTextBox1), 0);
 }
 
 // With a search text in the box, opening another log marks its matches at once, and a log without
@@ -180,8 +330,7 @@ void TstSearch::searchAll()
         const QString got = QStringLiteral("%1 %2 %3").arg(f.selectedRow()).arg(f.Check2).arg(f.Label3->text());
         QCOMPARE(got, expected);
         QCOMPARE(f.filename, f.rowPath(f.selectedRow()));
-        const QString shown = QString::fromLatin1(fileBytes(f.filename)).replace("\r\n", QString(QChar::ParagraphSeparator));
-        QCOMPARE(f.RichTextBox1->document()->toRawText(), shown);
+        QCOMPARE(f.RichTextBox1->bytes(), fileBytes(f.filename));
         QCOMPARE(f.RichTextBox1->marks().isEmpty(), expected.endsWith("Not Found "));
     }
     QVERIFY(t.dialogs->shown.isEmpty());
@@ -233,7 +382,7 @@ void TstSearch::searchAllWithoutText()
 }
 
 // A log that is gone by the time Search All reaches it is passed over; a last row that is gone is
-// reported when nothing was found.
+// reported when nothing was found, and leaves the list.
 void TstSearch::searchAllSkipsUnreadableLogs()
 {
     TestViewer t("search");
@@ -251,10 +400,12 @@ void TstSearch::searchAllSkipsUnreadableLogs()
     QVERIFY(QFile::remove(t.logs("log090101120000.txt")));
     f.Text2->setText("nowhere");
     f.GlyphButton1->click();
-    QCOMPARE(f.selectedRow(), 2);
+    QCOMPARE(f.selectedRow(), -1);
+    QCOMPARE(f.rowCount(), 2);
     QCOMPARE(f.Label3->text(), "Not Found ");
-    QCOMPARE(t.dialogs->texts(), QStringList({"Cannot open log file\r\n" + t.logs("log090101120000.txt")}));
+    QCOMPARE(t.dialogs->texts(), QStringList({"Log file no longer exists\r\n" + t.logs("log090101120000.txt")}));
     QVERIFY(f.RichTextBox1->isEmpty());
+    QVERIFY(!f.deletefile->isEnabled());
 }
 
 QTEST_MAIN(TstSearch)
