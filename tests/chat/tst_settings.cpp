@@ -4,8 +4,12 @@
 
 #include "chat/form2.h"
 
+#include "../filefaults.h"
+
 #include <QTimer>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 const QString Stamp = QStringLiteral("1:05 pm 3/4/26");   // the test clock
@@ -248,6 +252,69 @@ private slots:
         // Shown again as it was left.
         QVERIFY(!t.chat->form2().isVisible());
         QCOMPARE(t.chat->form2().Text1->text(), "ANN");
+    }
+
+    // A file the program cannot read (mode 0200) or cannot rewrite (a full disk) stays byte for
+    // byte through a start and an end, and every refused or failed save is told.
+    void aDamagedFileIsKept_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("firstBox");
+        QTest::addColumn<QString>("laterBoxes");
+        QTest::newRow("unreadable") << "unreadable" << "Error :Path/File access error\r\nError #75"
+                                    << "Error :%1 could not be read, so it was not overwritten\r\nError #75";
+        QTest::newRow("disk full") << "full" << "Error :File too large\r\nError #75"
+                                   << "Error :File too large\r\nError #75";
+    }
+    void aDamagedFileIsKept()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, firstBox);
+        QFETCH(QString, laterBoxes);
+        TestChat t(segment);
+        const QString path = t.path("chatsettings.txt");
+        t.writeLines("chatsettings.txt", {key("SOUNDON", "0"), key("AUTOPOPUP", "1"), key("TOP", "1200"),
+                                          key("LEFT", "900"), key("MYNAME", "ANN"), key("CHATLISTENINGPORT", "5013"),
+                                          key("CHATSENDINGPORT", "5014")});
+        // The client's settings give the name when the own file cannot be read.
+        t.writeLines("settings.txt", {"Tavix Instant Messaging v1.5.3", key("MY NAME", "ANN")});
+        const QByteArray before = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        std::optional<filefaults::UnprivilegedFiles> unprivileged;
+        std::optional<filefaults::FileSizeLimit> fullDisk;
+        if (damage == QLatin1String("unreadable")) {
+            unprivileged.emplace(t.dir.path());
+            QVERIFY(unprivileged->ok());
+            QVERIFY(filefaults::UnprivilegedFiles::denyReading(path));
+        } else {
+            fullDisk.emplace(128);   // room for the single-instance lock, not for the file
+            QVERIFY(fullDisk->ok());
+        }
+        auto bytes = [&] {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile f(path);
+            const QByteArray b = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+            if (unprivileged)
+                filefaults::UnprivilegedFiles::denyReading(path);
+            return b;
+        };
+
+        t.load();
+        QVERIFY(!t.chat->ended);
+        QCOMPARE(t.f().myname, "ANN");
+        QCOMPARE(bytes(), before);
+        t.dialogs->pushButton(platform::Yes);
+        t.f().closebtn_Click();
+        QVERIFY(t.chat->ended);
+        QCOMPARE(bytes(), before);
+
+        QStringList errors = t.dialogs->texts().filter(QRegularExpression("^Error :"));
+        QVERIFY2(errors.size() >= 2, qPrintable(errors.join(" | ")));
+        QCOMPARE(errors.takeFirst(), firstBox);
+        for (const QString &e : std::as_const(errors))
+            QCOMPARE(e, QString(laterBoxes).replace(QLatin1String("%1"), path));
     }
 
     void aFileThatCannotBeWrittenIsReported()
