@@ -72,8 +72,8 @@ private slots:
         const QString full = box(QStringLiteral("File too large"));
         // Start, preferences' Save, quit.
         QTest::newRow("settings.txt unreadable") << "settings.txt" << "unreadable" << QStringList{cannotRead, held, held};
-        // Start, quit.
-        QTest::newRow("users.txt unreadable") << "users.txt" << "unreadable" << QStringList{cannotRead, held};
+        // Start, the preferences' Save (which reads the files again), quit.
+        QTest::newRow("users.txt unreadable") << "users.txt" << "unreadable" << QStringList{cannotRead, cannotRead, held};
         // Start, the groups' Save.
         QTest::newRow("groups.txt unreadable") << "groups.txt" << "unreadable" << QStringList{cannotRead, held};
         // Start, the preferences' Save (the buttons, after the settings).
@@ -130,7 +130,7 @@ private slots:
                 shown << text;
         for (QString &b : boxes)
             b.replace(QLatin1String("%1"), path);
-        QCOMPARE(shown, boxes);
+        QVERIFY2(shown == boxes, qPrintable(shown.join(QStringLiteral(" | "))));
     }
 };
 

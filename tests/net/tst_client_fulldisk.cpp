@@ -77,18 +77,18 @@ bool whole(const QString &name, const QByteArray &bytes)
 {
     if (bytes.isEmpty() || !bytes.endsWith("\r\n"))
         return false;
-    const QList<QByteArray> lines = bytes.chopped(2).split('\n');
+    const QStringList lines = QString::fromLatin1(bytes.chopped(2)).split(QStringLiteral("\r\n"));
     if (name == QLatin1String("settings.txt"))
-        return lines.size() == 29 && lines.first().startsWith("Tavix Instant Messaging v") && lines.last() == "End";
+        return lines.size() == 29 && lines.first().startsWith(u"Tavix Instant Messaging v") && lines.last() == u"End";
     if (name == QLatin1String("users.txt")) {
-        static const QRegularExpression entry(QStringLiteral("^\\[[^\\]]+\\]=.+\r$"));
-        for (const QByteArray &l : lines)
-            if (!entry.match(QString::fromLatin1(l)).hasMatch())
+        static const QRegularExpression entry(QStringLiteral("^\\[[^\\]]+\\]=.+$"));
+        for (const QString &l : lines)
+            if (!entry.match(l).hasMatch())
                 return false;
         return true;
     }
     if (name == QLatin1String("groups.txt"))
-        return lines.size() >= 10 && lines.first().startsWith("[Group01name  ]=");
+        return lines.size() >= 10 && lines.first().startsWith(u"[Group01name  ]=");
     if (name == QLatin1String("buttons.txt"))
         return lines.size() == 24;
     if (name == QLatin1String("hist.dat"))

@@ -438,7 +438,7 @@ private slots:
         QCOMPARE(r.readBytes("settings.txt"), r.originalSettings);
         QCOMPARE(r.readBytes("groups.txt"), groups);
         const QStringList texts = r.dialogs->texts();
-        QVERIFY2(texts.filter("was not changed.").size() == 3, qPrintable(texts.join(" | ")));
+        QVERIFY2(texts.filter("Cannot write").size() == 3, qPrintable(texts.join(" | ")));
         QVERIFY2(texts.filter("saved").isEmpty(), qPrintable(texts.join(" | ")));
     }
 
