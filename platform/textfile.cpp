@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace platform::textfile {
 
@@ -31,24 +30,12 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-// The bytes of a file handle are on the device: fsync's own error (a full device, an I/O error)
-// counts; a file system that cannot sync (EINVAL, ENOTSUP) has nothing more to tell.
-bool synced(int fd)
-{
-    while (::fsync(fd) != 0) {
-        if (errno == EINTR)
-            continue;
-        return errno == EINVAL || errno == ENOTSUP || errno == EROFS;
-    }
-    return true;
-}
-
 // Replaces the file through a temporary file in the same folder that is renamed over it only
 // after every byte has been written; on any failure the temporary file is removed.
 //
 // QSaveFile buffers small writes and flushes them inside commit(), which renames the temporary
 // file even when that flush failed (a full disk would leave an empty or cut file and report
-// success). So nothing is buffered, the file is synced here, and any error cancels the rename.
+// success). So nothing is buffered, and any error of the write cancels the rename.
 bool replaceWith(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile f(path);
@@ -58,7 +45,7 @@ bool replaceWith(const QString &path, const QByteArray &bytes, QString *error)
         return false;
     }
     errno = 0;
-    if (f.write(bytes) != bytes.size() || !f.flush() || !synced(f.handle())) {
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
         const int errorNumber = errno;
         setError(error, errorNumber != 0 ? QString::fromLocal8Bit(std::strerror(errorNumber)) : f.errorString());
         f.cancelWriting();
