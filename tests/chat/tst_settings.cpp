@@ -286,7 +286,8 @@ private slots:
         std::optional<filefaults::FileSizeLimit> fullDisk;
         if (damage == QLatin1String("unreadable")) {
             unprivileged.emplace(t.dir.path());
-            QVERIFY(unprivileged->ok());
+            if (!unprivileged->ok())
+                QSKIP("files cannot be handed to an unprivileged user here (root without CAP_CHOWN or CAP_SETUID)");
             QVERIFY(filefaults::UnprivilegedFiles::denyReading(path));
         } else {
             fullDisk.emplace(128);   // room for the single-instance lock, not for the file

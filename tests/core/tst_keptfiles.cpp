@@ -97,7 +97,8 @@ private slots:
         std::optional<FileSizeLimit> fullDisk;
         if (damage == QLatin1String("unreadable")) {
             unprivileged.emplace(t.dir.path());
-            QVERIFY(unprivileged->ok());
+            if (!unprivileged->ok())
+                QSKIP("files cannot be handed to an unprivileged user here (root without CAP_CHOWN or CAP_SETUID)");
             QVERIFY(UnprivilegedFiles::denyReading(path));
             QFile probe(path);
             QVERIFY2(!probe.open(QIODevice::ReadOnly), "the damaged file can still be read");
