@@ -255,20 +255,26 @@ private slots:
     }
 
     // A file the program cannot read (mode 0200) or cannot rewrite (a full disk) stays byte for
-    // byte through a start and an end, and every refused or failed save is told.
+    // byte through a start and an end, and every refused or failed save is told; ended by a
+    // signal, the program shows no box (nobody is there to answer it) and still keeps the file.
     void aDamagedFileIsKept_data()
     {
         QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("bySignal");
         QTest::addColumn<QString>("firstBox");
         QTest::addColumn<QString>("laterBoxes");
-        QTest::newRow("unreadable") << "unreadable" << "Error :Path/File access error\r\nError #75"
-                                    << "Error :%1 could not be read, so it was not overwritten\r\nError #75";
-        QTest::newRow("disk full") << "full" << "Error :File too large\r\nError #75"
-                                   << "Error :File too large\r\nError #75";
+        const QString unreadable = "Error :Path/File access error\r\nError #75";
+        const QString held = "Error :%1 could not be read, so it was not overwritten\r\nError #75";
+        const QString full = "Error :File too large\r\nError #75";
+        QTest::newRow("unreadable, closed") << "unreadable" << false << unreadable << held;
+        QTest::newRow("unreadable, signal") << "unreadable" << true << unreadable << held;
+        QTest::newRow("disk full, closed") << "full" << false << full << full;
+        QTest::newRow("disk full, signal") << "full" << true << full << full;
     }
     void aDamagedFileIsKept()
     {
         QFETCH(QString, damage);
+        QFETCH(bool, bySignal);
         QFETCH(QString, firstBox);
         QFETCH(QString, laterBoxes);
         TestChat t(segment);
@@ -301,18 +307,24 @@ private slots:
                 filefaults::UnprivilegedFiles::denyReading(path);
             return b;
         };
+        auto errorBoxes = [&] { return t.dialogs->texts().filter(QRegularExpression("^Error :")); };
 
         t.load();
         QVERIFY(!t.chat->ended);
         QCOMPARE(t.f().myname, "ANN");
         QCOMPARE(bytes(), before);
-        t.dialogs->pushButton(platform::Yes);
-        t.f().closebtn_Click();
+        const qsizetype atStart = errorBoxes().size();
+        if (bySignal) {
+            t.f().sessionEnd();
+        } else {
+            t.dialogs->pushButton(platform::Yes);
+            t.f().closebtn_Click();
+        }
         QVERIFY(t.chat->ended);
         QCOMPARE(bytes(), before);
 
-        QStringList errors = t.dialogs->texts().filter(QRegularExpression("^Error :"));
-        QVERIFY2(errors.size() >= 2, qPrintable(errors.join(" | ")));
+        QStringList errors = errorBoxes();
+        QCOMPARE(errors.size(), atStart + (bySignal ? 0 : 1));
         QCOMPARE(errors.takeFirst(), firstBox);
         for (const QString &e : std::as_const(errors))
             QCOMPARE(e, QString(laterBoxes).replace(QLatin1String("%1"), path));
