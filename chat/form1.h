@@ -2,6 +2,8 @@
 // The chat window: a borderless, skinned window with the transcript, the user list with a check box
 // a row (the recipients), the input box and the buttons; it also holds the program's working state:
 // the own name, the two sockets, the receive queue and the four port fields.
+#include "chat/failure.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -125,7 +127,9 @@ public:
     void closebtn_Click();            // "X": asks, signs off, saves, shrinks, ends
     bool Form_Unload();               // a close from outside: false when the user says No
     bool endAgreed();                 // asks; on Yes signs off, closes the sockets and saves
-    void signOffAndSave();            // signs off, closes the sockets and saves
+    // Signs off, closes the sockets and saves; a failed save is shown, or with `quiet` only
+    // logged (nobody is there to answer a box while the session ends).
+    void signOffAndSave(bool quiet = false);
     // The system or the desktop session ends the program (a signal): it signs off, saves and
     // ends without asking.
     void sessionEnd();
@@ -191,6 +195,8 @@ public:
     static inline const QString SettingsFileName = QStringLiteral("chatsettings.txt");
     void loadlocalsettings_Click();
     void SAVELOCALSETTINGS_Click();
+    // Writes the file as SAVELOCALSETTINGS_Click does; the failure's number and text, if any.
+    std::optional<ChatFailure> writeLocalSettings();
     void setListeningPort(int port);  // DiscoveryPort and ResponsePort1
     void setSendingPort(int port);    // DiscoveryPort1 and ResponsePort
 

@@ -181,12 +181,15 @@ bool Form1::endAgreed()
     return true;
 }
 
-void Form1::signOffAndSave()
+void Form1::signOffAndSave(bool quiet)
 {
     // Whatever fails on the way out, the program still saves and ends.
     (void)tryChatStep([&] { signoffoldname_Click(); });
     closeSockets();
-    SAVELOCALSETTINGS_Click();
+    if (!quiet)
+        SAVELOCALSETTINGS_Click();
+    else if (const auto failure = writeLocalSettings())
+        qWarning("Session end: %s was not saved: %s", qPrintable(SettingsFileName), qPrintable(failure->text));
 }
 
 void Form1::sessionEnd()
@@ -197,7 +200,7 @@ void Form1::sessionEnd()
     if (myname.isEmpty())
         closeSockets();
     else
-        signOffAndSave();
+        signOffAndSave(true);
     chat.endProgram();
 }
 

@@ -47,10 +47,10 @@ int portValue(const QString &value)
     return n >= 1 && n <= 65535 ? n : 0;
 }
 
-void write(const QString &path, const QStringList &lines)
+void write(const platform::textfile::ReadGuard &files, const QString &path, const QStringList &lines)
 {
     QString error;
-    if (!platform::textfile::writeLines(path, lines, &error))
+    if (!files.writeLines(path, lines, &error))
         throw ChatError(chaterr::PathFileAccess, error.isEmpty() ? QStringLiteral("Path/File access error") : error);
 }
 
@@ -80,13 +80,15 @@ void Form1::loadlocalsettings_Click()
 
     if (!QFileInfo::exists(path)) {
         step([&] {
-            write(path, {keyLine("SOUNDON", QStringLiteral("1")), keyLine("AUTOPOPUP", QStringLiteral("1")),
+            write(chat.p.files, path, {keyLine("SOUNDON", QStringLiteral("1")), keyLine("AUTOPOPUP", QStringLiteral("1")),
                          keyLine("CHATLISTENINGPORT", QString::number(DefaultListeningPort)),
                          keyLine("CHATSENDINGPORT", QString::number(DefaultSendingPort))});
         });
     }
 
     const common::SettingsFile file = common::SettingsFile::read(chat.p.programFolder, SettingsFileName);
+    // A file that cannot be read is not overwritten by this run (its saves are refused).
+    chat.p.files.noteRead(path, file.status() != common::SettingsFile::Status::Unreadable);
     if (file.status() == common::SettingsFile::Status::Unreadable)
         chat.showError(chaterr::PathFileAccess, QStringLiteral("Path/File access error"));
     for (const QString &line : file.lines()) {
@@ -128,6 +130,13 @@ void Form1::loadlocalsettings_Click()
 
 void Form1::SAVELOCALSETTINGS_Click()
 {
+    // A file that cannot be written is reported; the program goes on with what it holds.
+    if (const auto failure = writeLocalSettings())
+        chat.showError(failure->number, failure->text);
+}
+
+std::optional<ChatFailure> Form1::writeLocalSettings()
+{
     if (DiscoveryPort == 0 || ResponsePort == 0 || DiscoveryPort1 == 0 || ResponsePort1 == 0) {
         setListeningPort(DefaultListeningPort);
         setSendingPort(DefaultSendingPort);
@@ -141,7 +150,5 @@ void Form1::SAVELOCALSETTINGS_Click()
         keyLine("CHATLISTENINGPORT", QString::number(ResponsePort1)),
         keyLine("CHATSENDINGPORT", QString::number(ResponsePort)),
     };
-    // A file that cannot be written is reported; the program goes on with what it holds.
-    if (const auto failure = tryChatStep([&] { write(chat.path(SettingsFileName), lines); }))
-        chat.showError(failure->number, failure->text);
+    return tryChatStep([&] { write(chat.p.files, chat.path(SettingsFileName), lines); });
 }

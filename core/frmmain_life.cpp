@@ -356,7 +356,9 @@ void FrmMain::quitSteps()
             qWarning("Quit: %s failed: %s (%d)", what, qPrintable(failure->text), failure->number);
     };
 
-    step("saving users and settings", [&] { saveusers_Click(); });
+    // A save that fails is told: the files keep what they held before this run.
+    if (const auto failure = tryStep([&] { saveusers_Click(); }))
+        showGeneralError(failure->number, failure->text);
     step("closing the log", [&] { addLog(LogLine::event(client.now(), QStringLiteral("Tavix IM Closed."))); });
     bool archived = false;
     step("archiving the log", [&] {

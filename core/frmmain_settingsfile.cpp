@@ -96,11 +96,17 @@ void FrmMain::loadusers_Click()
         m.armenu[n]->setVisible(!text.isEmpty());
     };
 
+    // A file that cannot be read is reported once both were tried: the users file is still read
+    // when the settings file is not, so that no later save of the list drops the stored users.
+    QStringList unreadable;
+    std::optional<QStringList> lines;
     if (QFile::exists(settingsPath)) {
         s.watchdog->setValue(0);
-        const std::optional<QStringList> lines = platform::textfile::readLines(settingsPath);
+        lines = client.p.files.readLines(settingsPath);
         if (!lines)
-            throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + settingsPath);
+            unreadable << QStringLiteral("Cannot read ") + settingsPath;
+    }
+    if (lines) {
         for (const QString &line : *lines) {
             const int key = keyOf(line);
             if (key < 0)
@@ -249,13 +255,15 @@ void FrmMain::loadusers_Click()
     }
 
     if (QFile::exists(usersPath)) {
-        const std::optional<QStringList> lines = platform::textfile::readLines(usersPath);
-        if (!lines)
-            throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + usersPath);
-        for (const QString &line : *lines)
+        const std::optional<QStringList> users = client.p.files.readLines(usersPath);
+        if (!users)
+            unreadable << QStringLiteral("Cannot read ") + usersPath;
+        for (const QString &line : users.value_or(QStringList()))
             if (line != QLatin1String("[ALL]=ALL"))
                 controls::addSorted(userlist, platform::cp1252::toUpper(line));
     }
+    if (!unreadable.isEmpty())
+        throw ClientError(errnum::PathFileAccess, unreadable.join(QStringLiteral("\r\n")));
 }
 
 QStringList FrmMain::settingsLines() const
@@ -289,7 +297,7 @@ QStringList FrmMain::settingsLines() const
 void FrmMain::writeSettings(const QStringList &lines)
 {
     QString error;
-    if (!platform::textfile::writeLines(client.path(QStringLiteral("settings.txt")), lines, &error))
+    if (!client.p.files.writeLines(client.path(QStringLiteral("settings.txt")), lines, &error))
         throw ClientError(errnum::PathFileAccess, error);
 }
 
@@ -346,10 +354,12 @@ void FrmMain::saveusers_Click()
     for (const QString &entry : std::as_const(userlist))
         if (entry.left(5) != QLatin1String("[ALL]"))
             out << platform::cp1252::toUpper(entry);
+    // The settings are saved also when the users file cannot be: the first failure is reported.
     QString error;
-    if (!platform::textfile::writeLines(client.path(QStringLiteral("users.txt")), out, &error))
-        throw ClientError(errnum::PathFileAccess, error);
+    const bool saved = client.p.files.writeLines(client.path(QStringLiteral("users.txt")), out, &error);
     saveallsettings_Click();
+    if (!saved)
+        throw ClientError(errnum::PathFileAccess, error);
 }
 
 void FrmMain::KillProcess(const QString &name)

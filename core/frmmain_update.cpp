@@ -117,7 +117,7 @@ void FrmMain::updates_Click()
     tryStep([&] { SckUDP->close(); });
     tryStep([&] { SckUDP1->close(); });
     if (const auto failure = tryStep([&] { saveusers_Click(); }))
-        qWarning("Update: saving users and settings failed: %s", qPrintable(failure->text));
+        showGeneralError(failure->number, failure->text);
     // The history of this run is kept; the running log stays and comes back at the next start.
     keepRunningLog();
     if (const auto failure = tryStep([&] { saveHistoryIfLoaded(); }))

@@ -29,6 +29,10 @@ AppSettings::AppSettings(const QString &file) : file_(file.isEmpty() ? defaultFi
 
 void AppSettings::save(const QString &app, const QString &section, const QString &key, const QString &value)
 {
+    // The file is rewritten only for a new value: a rewrite drops the comments the user put in it.
+    if (QFileInfo::exists(file_) && get(app, section, key, QString()) == value
+        && QSettings(file_, QSettings::IniFormat).contains(keyPath(app, section, key)))
+        return;
     QDir().mkpath(QFileInfo(file_).absolutePath());
     QSettings s(file_, QSettings::IniFormat);
     s.setValue(keyPath(app, section, key), value);

@@ -11,6 +11,7 @@
 #include "platform/registrystore.h"
 #include "platform/shell.h"
 #include "platform/sound.h"
+#include "platform/textfile.h"
 #include "platform/tray.h"
 #include "platform/udpsocket.h"
 
@@ -34,6 +35,7 @@ struct Platform {
     std::unique_ptr<Clipboard> clipboard;
     std::function<std::unique_ptr<TrayIcon>()> makeTrayIcon;
     QString lockFolder;        // for SingleInstance; empty = the user's runtime folder
+    textfile::ReadGuard files; // the files this run could not read, which it must not overwrite
 
     // The real services; programFolder empty = the executable's folder.
     static std::unique_ptr<Platform> real(const QString &programFolder = QString());

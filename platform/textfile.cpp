@@ -2,8 +2,13 @@
 
 #include "platform/codec.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
 
 namespace platform::textfile {
 
@@ -27,15 +32,22 @@ void setError(QString *error, const QString &text)
 
 // Replaces the file through a temporary file in the same folder that is renamed over it only
 // after every byte has been written; on any failure the temporary file is removed.
+//
+// QSaveFile buffers small writes and flushes them inside commit(), which renames the temporary
+// file even when that flush failed (a full disk would leave an empty or cut file and report
+// success). So nothing is buffered, and any error of the write cancels the rename.
 bool replaceWith(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered: every byte goes to the device in write(), whose error then names the cause.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         setError(error, f.errorString());
         return false;
     }
-    if (f.write(bytes) != bytes.size()) {
-        setError(error, f.errorString());
+    errno = 0;
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        const int errorNumber = errno;
+        setError(error, errorNumber != 0 ? QString::fromLocal8Bit(std::strerror(errorNumber)) : f.errorString());
         f.cancelWriting();
         f.commit();  // discards the temporary file
         return false;
@@ -135,6 +147,60 @@ bool appendLines(const QString &path, const QStringList &lines, QString *error)
         return false;
     }
     return true;
+}
+
+namespace {
+
+QString guardKey(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+}  // namespace
+
+std::optional<QStringList> ReadGuard::readLines(const QString &path)
+{
+    std::optional<QStringList> lines = textfile::readLines(path);
+    noteRead(path, lines.has_value());
+    return lines;
+}
+
+std::optional<QString> ReadGuard::readAll(const QString &path)
+{
+    std::optional<QString> text = textfile::readAll(path);
+    noteRead(path, text.has_value());
+    return text;
+}
+
+void ReadGuard::noteRead(const QString &path, bool read)
+{
+    if (read)
+        held_.remove(guardKey(path));
+    else
+        held_.insert(guardKey(path));
+}
+
+bool ReadGuard::isHeld(const QString &path) const
+{
+    return held_.contains(guardKey(path));
+}
+
+bool ReadGuard::refuse(const QString &path, QString *error) const
+{
+    if (!isHeld(path))
+        return false;
+    setError(error, path + QStringLiteral(" could not be read, so it was not overwritten"));
+    return true;
+}
+
+bool ReadGuard::writeLines(const QString &path, const QStringList &lines, QString *error) const
+{
+    return !refuse(path, error) && textfile::writeLines(path, lines, error);
+}
+
+bool ReadGuard::writeAll(const QString &path, const QString &text, QString *error) const
+{
+    return !refuse(path, error) && textfile::writeAll(path, text, error);
 }
 
 }  // namespace platform::textfile

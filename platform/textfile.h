@@ -1,6 +1,7 @@
 #pragma once
 // Text files of the programs: Windows-1252 bytes, CR LF line ends, rewritten whole and atomically.
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -34,5 +35,26 @@ bool createNew(const QString &path, const QString &text, QString *error = nullpt
 
 // Appends each line followed by CR LF (the file is created when missing).
 bool appendLines(const QString &path, const QStringList &lines, QString *error = nullptr);
+
+// The files a program could not read in this run. A file that exists but could not be read is
+// never overwritten by the same run: what it holds is unknown here, so a rewrite would trade it
+// for defaults or for this run's part alone. A later read that succeeds lifts the hold (the user
+// mended the file). A file that was never read is not held.
+class ReadGuard {
+public:
+    // readLines and readAll that remember whether the file could be read.
+    std::optional<QStringList> readLines(const QString &path);
+    std::optional<QString> readAll(const QString &path);
+    // Records the outcome of a read made another way.
+    void noteRead(const QString &path, bool read);
+    bool isHeld(const QString &path) const;
+    // writeLines and writeAll that refuse a held file: false and *error naming it, the file untouched.
+    bool writeLines(const QString &path, const QStringList &lines, QString *error = nullptr) const;
+    bool writeAll(const QString &path, const QString &text, QString *error = nullptr) const;
+
+private:
+    bool refuse(const QString &path, QString *error) const;
+    QSet<QString> held_;
+};
 
 }  // namespace platform::textfile

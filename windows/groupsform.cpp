@@ -193,7 +193,7 @@ void GroupsForm::loadgroups_Click()
         if (!platform::textfile::writeLines(file, defaults, &error))
             throw ClientError(errnum::PathFileAccess, error);
     }
-    const std::optional<QStringList> lines = platform::textfile::readLines(file);
+    const std::optional<QStringList> lines = client.p.files.readLines(file);
     if (!lines)
         throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + file);
 
@@ -276,7 +276,7 @@ void GroupsForm::savegroups_Click()
         }
     }
     QString error;
-    if (!platform::textfile::writeLines(client.path(QStringLiteral("groups.txt")), lines, &error))
+    if (!client.p.files.writeLines(client.path(QStringLiteral("groups.txt")), lines, &error))
         throw ClientError(errnum::PathFileAccess, error);
 }
 

@@ -216,9 +216,9 @@ void SettingsForm::loadbuttons_Click()
         if (!platform::textfile::writeLines(path, defaultLines(), &error))
             throw ClientError(errnum::PathFileAccess, error);
     }
-    // A file that cannot be read leaves the grid and the buttons as they are, so that a later
-    // "Save" cannot overwrite it with empty buttons.
-    const std::optional<QString> content = platform::textfile::readAll(path);
+    // A file that cannot be read leaves the grid and the buttons as they are, and no "Save" of
+    // this run overwrites it.
+    const std::optional<QString> content = client.p.files.readAll(path);
     if (!content)
         throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + path);
     const QList<Record> records = parse(*content);
@@ -281,6 +281,6 @@ void SettingsForm::SAVEBUTTONS_Click()
         lines << savedLine(qsend[i], qsendtext[i], qsendi[i]);
     }
     QString error;
-    if (!platform::textfile::writeLines(client.path(QStringLiteral("buttons.txt")), lines, &error))
+    if (!client.p.files.writeLines(client.path(QStringLiteral("buttons.txt")), lines, &error))
         throw ClientError(errnum::PathFileAccess, error);
 }

@@ -4,8 +4,12 @@
 
 #include "chat/form2.h"
 
+#include "../filefaults.h"
+
 #include <QTimer>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 const QString Stamp = QStringLiteral("1:05 pm 3/4/26");   // the test clock
@@ -248,6 +252,82 @@ private slots:
         // Shown again as it was left.
         QVERIFY(!t.chat->form2().isVisible());
         QCOMPARE(t.chat->form2().Text1->text(), "ANN");
+    }
+
+    // A file the program cannot read (mode 0200) or cannot rewrite (a full disk) stays byte for
+    // byte through a start and an end, and every refused or failed save is told; ended by a
+    // signal, the program shows no box (nobody is there to answer it) and still keeps the file.
+    void aDamagedFileIsKept_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("bySignal");
+        QTest::addColumn<QString>("firstBox");
+        QTest::addColumn<QString>("laterBoxes");
+        const QString unreadable = "Error :Path/File access error\r\nError #75";
+        const QString held = "Error :%1 could not be read, so it was not overwritten\r\nError #75";
+        const QString full = "Error :File too large\r\nError #75";
+        QTest::newRow("unreadable, closed") << "unreadable" << false << unreadable << held;
+        QTest::newRow("unreadable, signal") << "unreadable" << true << unreadable << held;
+        QTest::newRow("disk full, closed") << "full" << false << full << full;
+        QTest::newRow("disk full, signal") << "full" << true << full << full;
+    }
+    void aDamagedFileIsKept()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, bySignal);
+        QFETCH(QString, firstBox);
+        QFETCH(QString, laterBoxes);
+        TestChat t(segment);
+        const QString path = t.path("chatsettings.txt");
+        t.writeLines("chatsettings.txt", {key("SOUNDON", "0"), key("AUTOPOPUP", "1"), key("TOP", "1200"),
+                                          key("LEFT", "900"), key("MYNAME", "ANN"), key("CHATLISTENINGPORT", "5013"),
+                                          key("CHATSENDINGPORT", "5014")});
+        // The client's settings give the name when the own file cannot be read.
+        t.writeLines("settings.txt", {"Tavix Instant Messaging v1.5.3", key("MY NAME", "ANN")});
+        const QByteArray before = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        std::optional<filefaults::UnprivilegedFiles> unprivileged;
+        std::optional<filefaults::FileSizeLimit> fullDisk;
+        if (damage == QLatin1String("unreadable")) {
+            unprivileged.emplace(t.dir.path());
+            if (!unprivileged->ok())
+                QSKIP("files cannot be handed to an unprivileged user here (root without CAP_CHOWN or CAP_SETUID)");
+            QVERIFY(filefaults::UnprivilegedFiles::denyReading(path));
+        } else {
+            fullDisk.emplace(128);   // room for the single-instance lock, not for the file
+            QVERIFY(fullDisk->ok());
+        }
+        auto bytes = [&] {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile f(path);
+            const QByteArray b = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+            if (unprivileged)
+                filefaults::UnprivilegedFiles::denyReading(path);
+            return b;
+        };
+        auto errorBoxes = [&] { return t.dialogs->texts().filter(QRegularExpression("^Error :")); };
+
+        t.load();
+        QVERIFY(!t.chat->ended);
+        QCOMPARE(t.f().myname, "ANN");
+        QCOMPARE(bytes(), before);
+        const qsizetype atStart = errorBoxes().size();
+        if (bySignal) {
+            t.f().sessionEnd();
+        } else {
+            t.dialogs->pushButton(platform::Yes);
+            t.f().closebtn_Click();
+        }
+        QVERIFY(t.chat->ended);
+        QCOMPARE(bytes(), before);
+
+        QStringList errors = errorBoxes();
+        QCOMPARE(errors.size(), atStart + (bySignal ? 0 : 1));
+        QCOMPARE(errors.takeFirst(), firstBox);
+        for (const QString &e : std::as_const(errors))
+            QCOMPARE(e, QString(laterBoxes).replace(QLatin1String("%1"), path));
     }
 
     void aFileThatCannotBeWrittenIsReported()

@@ -374,21 +374,27 @@ QString driverFolder;
 
 void ClientDriver::setProgramFolder(const QString &folder) { driverFolder = folder; }
 
-ClientDriver::ClientDriver(NetLab &lab, const QString &ns, const QString &computer, const QString &user)
-    : folder_(std::make_unique<QTemporaryDir>())
+ClientDriver::ClientDriver(NetLab &lab, const QString &ns, const QString &computer, const QString &user,
+                           const QString &folder)
 {
+    if (folder.isEmpty()) {
+        temporary_ = std::make_unique<QTemporaryDir>();
+        folder_ = temporary_->path();
+    } else {
+        folder_ = folder;
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("COMPUTERNAME"), computer);
     env.insert(QStringLiteral("USERNAME"), user);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const QString dir = driverFolder.isEmpty() ? QCoreApplication::applicationDirPath() : driverFolder;
     peer_ = std::make_unique<NetPeer>(lab, ns, dir + QStringLiteral("/tavix_driver"),
-                                      QStringList{folder_->path()}, env);
+                                      QStringList{folder_}, env);
 }
 
 ClientDriver::~ClientDriver() = default;
 
-QString ClientDriver::folder() const { return folder_->path(); }
+QString ClientDriver::folder() const { return folder_; }
 
 QString ClientDriver::call(const QString &command, int timeoutMs) { return peer_->call(command, timeoutMs); }
 

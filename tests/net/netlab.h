@@ -120,10 +120,11 @@ private:
 };
 
 // The client driver of this folder (tests/net/driver) running in a namespace as user `user` on
-// computer `computer`, with its own program folder.
+// computer `computer`, with its own program folder (a new temporary one, or `folder` when given).
 class ClientDriver {
 public:
-    ClientDriver(NetLab &lab, const QString &ns, const QString &computer, const QString &user);
+    ClientDriver(NetLab &lab, const QString &ns, const QString &computer, const QString &user,
+                 const QString &folder = QString());
     ~ClientDriver();
     bool running() const { return peer_ && peer_->running(); }
     QString errorOutput() const { return peer_ ? peer_->errorOutput() : QString(); }
@@ -140,7 +141,8 @@ public:
     static void setProgramFolder(const QString &folder);
 
 private:
-    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<QTemporaryDir> temporary_;
+    QString folder_;
     std::unique_ptr<NetPeer> peer_;
 };
 

@@ -74,6 +74,38 @@ private slots:
         QCOMPARE(AppSettings(file).get("app", "sec", "key"), QString("one, two"));
     }
 
+    // The client records its path at every start: the same value again leaves the file, and the
+    // comments a user wrote in it, byte for byte; only a new value rewrites it.
+    void sameValueLeavesTheFile_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("same value") << QString("/opt/tavix/tavixim") << false;
+        QTest::newRow("new value") << QString("/home/alice/tavix/tavixim") << true;
+        QTest::newRow("empty value for a missing key") << QString() << true;
+    }
+    void sameValueLeavesTheFile()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, rewritten);
+        const QString file = dir_.filePath("commented.ini");
+        const QByteArray before = "; the update check's pages, set by hand\n[DRELMO]\n"
+                                  "Tavix%20IM\\Path=/opt/tavix/tavixim\n"
+                                  "Tavix%20IM\\VersionPageAddress=http://intranet/version.txt\n";
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(before);
+        f.close();
+        const QString key = value.isEmpty() ? QString("Unset") : QString("Path");
+        AppSettings(file).save("DRELMO", "Tavix IM", key, value);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray after = f.readAll();
+        f.close();
+        QCOMPARE(after != before, rewritten);
+        QCOMPARE(AppSettings(file).get("DRELMO", "Tavix IM", key, "DEFAULT"), value);
+        QCOMPARE(AppSettings(file).get("DRELMO", "Tavix IM", "VersionPageAddress"), QString("http://intranet/version.txt"));
+    }
+
     void defaultFileInUserConfig()
     {
         const AppSettings a;

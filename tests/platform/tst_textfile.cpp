@@ -1,7 +1,10 @@
 #include "platform/textfile.h"
 
+#include "../filefaults.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -138,26 +141,62 @@ private slots:
         QVERIFY(!QFile::exists(p));
     }
 
+    // A file that could not be read is held: the guard's writers refuse it, naming it, until a
+    // read of it succeeds. Files that were read, or never tried, are written as usual.
+    void readGuardHoldsUnreadFiles()
+    {
+        QTemporaryDir folder;
+        const QString held = folder.filePath("held.txt");
+        const QString other = folder.filePath("other.txt");
+        QVERIFY(QDir().mkpath(held));   // a folder where the file belongs cannot be read
+        textfile::ReadGuard guard;
+        QVERIFY(!guard.readLines(held).has_value());
+        QVERIFY(guard.isHeld(held));
+        QVERIFY(guard.isHeld(folder.path() + "/./held.txt"));
+        QString error;
+        QVERIFY(!guard.writeLines(held, {"x"}, &error));
+        QCOMPARE(error, held + " could not be read, so it was not overwritten");
+        QVERIFY(!guard.writeAll(held, "x"));
+        QVERIFY(QFileInfo(held).isDir());
+
+        QVERIFY(guard.writeLines(other, {"never read"}));
+        QVERIFY(guard.readAll(other).has_value());
+        QVERIFY(!guard.isHeld(other));
+
+        // Mended by the user: the next read lifts the hold.
+        QVERIFY(QDir().rmdir(held));
+        putBytes(held, "mended\r\n");
+        QCOMPARE(*guard.readLines(held), QStringList{"mended"});
+        QVERIFY(guard.writeLines(held, {"saved"}));
+        QCOMPARE(bytesOf(held), QByteArray("saved\r\n"));
+    }
+
     // A rewrite that fails part way (here: the file size limit, as a full disk) must leave the old
-    // file exactly as it was, report the failure and leave no temporary file behind.
+    // file exactly as it was, report the failure and leave no temporary file behind. A payload
+    // smaller than the write buffer fails only in the flush before the rename, a large one in
+    // the write itself.
     void failedRewriteKeepsOldFile_data()
     {
         QTest::addColumn<bool>("whole");
-        QTest::newRow("writeLines") << false;
-        QTest::newRow("writeAll") << true;
+        QTest::addColumn<QStringList>("big");
+        QStringList many;
+        for (int i = 0; i < 20000; ++i)
+            many.append(QString("replacement line %1").arg(i));
+        const QStringList oneRow{QString(9000, QLatin1Char('r'))};
+        QTest::newRow("writeLines, 460 KB") << false << many;
+        QTest::newRow("writeAll, 460 KB") << true << many;
+        QTest::newRow("writeLines, one 9 KB row") << false << oneRow;
+        QTest::newRow("writeAll, one 9 KB row") << true << oneRow;
     }
 
     void failedRewriteKeepsOldFile()
     {
         QFETCH(bool, whole);
+        QFETCH(QStringList, big);
         QTemporaryDir folder;
         const QString p = folder.filePath("keep.txt");
         QVERIFY(textfile::writeLines(p, {"old 1", "old 2"}));
         const QByteArray before = bytesOf(p);
-
-        QStringList big;
-        for (int i = 0; i < 20000; ++i)
-            big.append(QString("replacement line %1").arg(i));
 
         QString error;
         bool ok = true;

@@ -7,6 +7,8 @@
 #include "platform/codec.h"
 #include "platform/udpsocket.h"
 
+#include "../filefaults.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -454,6 +456,28 @@ private slots:
         QCOMPARE(r.readBytes("groups.txt"), crlfJoined(groupsLines()));
         QVERIFY(!QFile::exists(r.path("groups_copy.txt")));
         QCOMPARE(texts.last(), "Settings and Group configuration\r\nsaved.\r\n\r\nNew Settings will take effect when\r\nTavix IM is started.");
+    }
+
+    // On a full disk neither a backup nor a file is cut: each file stays as it was, each failure
+    // is told, and no summary claims a save.
+    void fullDiskChangesNoFile()
+    {
+        platform::MemorySegment segment;
+        Receiver r(segment);
+        const QByteArray buttons = r.readBytes("buttons.txt");
+        const QByteArray groups = r.readBytes("groups.txt");
+        r.answer({platform::Yes, platform::OK, platform::Yes, platform::OK, platform::Yes, platform::OK});
+        {
+            filefaults::FileSizeLimit full(64);
+            QVERIFY(full.ok());
+            r.installItems(receivedItems());
+        }
+        QCOMPARE(r.readBytes("buttons.txt"), buttons);
+        QCOMPARE(r.readBytes("settings.txt"), r.originalSettings);
+        QCOMPARE(r.readBytes("groups.txt"), groups);
+        const QStringList texts = r.dialogs->texts();
+        QVERIFY2(texts.filter("Cannot write").size() == 3, qPrintable(texts.join(" | ")));
+        QVERIFY2(texts.filter("saved").isEmpty(), qPrintable(texts.join(" | ")));
     }
 
     void unwritableFolderSavesNothing()

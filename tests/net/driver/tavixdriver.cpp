@@ -44,6 +44,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTextBlock>
@@ -112,7 +113,9 @@ int main(int argc, char **argv)
         const QString cmd = w.value(0);
         try {
             if (cmd == QLatin1String("start")) {
-                static_cast<platform::ScriptedDialogs &>(*plat->dialogs).pushText(unhex(w.value(1)));
+                // Only a first run asks for the name: a folder with settings leaves no answer waiting.
+                if (!QFile::exists(client.path(QStringLiteral("settings.txt"))))
+                    static_cast<platform::ScriptedDialogs &>(*plat->dialogs).pushText(unhex(w.value(1)));
                 client.menuform->Form_Load();
                 if (client.menuform->ended)
                     out(QStringLiteral("ended %1").arg(client.menuform->exitCode));

@@ -1,0 +1,139 @@
+// Files the client cannot read or cannot write whole: it starts, says so, and leaves each such file
+// exactly as it was, through a start, a new user, the preferences' and the groups' Save and a quit.
+#include "lifehelpers.h"
+
+#include "../filefaults.h"
+#include "windows/groupsform.h"
+#include "windows/settingsform.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <optional>
+#include <sys/stat.h>
+
+using namespace life;
+using filefaults::FileSizeLimit;
+using filefaults::UnprivilegedFiles;
+
+namespace {
+
+void writeFixtures(const TestClient &t)
+{
+    t.writeLines(QStringLiteral("settings.txt"), settingsFile(QStringLiteral("ALICE"), {{"AUTORESPONSEMSG", "Back at 3, ok?"}, {"STARTWITHWINDOWS", "0"}}));
+    QStringList users;
+    for (const char *name : {"BOB", "CAROL", "ERIN", "FRANK", "GRACE", "HEIDI", "IVAN", "JUDY", "MALLORY", "OSCAR"})
+        users << QStringLiteral("[PC-%1\\%1]=%1").arg(QString::fromLatin1(name));
+    t.writeLines(QStringLiteral("users.txt"), users);
+    QStringList groups = {"[Group01name  ]=SALES"};
+    for (int n = 2; n <= 10; ++n)
+        groups << QStringLiteral("[Group%1name  ]=").arg(n, 2, 10, QLatin1Char('0'));
+    groups << "[Group01member]=[PC-BOB\\BOB]";
+    t.writeLines(QStringLiteral("groups.txt"), groups);
+    QStringList buttons;
+    for (int i = 1; i <= 24; ++i)
+        buttons << QStringLiteral("\"Button %1\",\"Text of button %1\",%2").arg(i).arg(i % 2);
+    t.writeLines(QStringLiteral("buttons.txt"), buttons);
+}
+
+// The file's bytes, read also when its mode keeps its owner from reading it.
+QByteArray peek(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return "<missing>";
+    ::chmod(QFile::encodeName(path).constData(), st.st_mode | S_IRUSR);
+    QFile f(path);
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    ::chmod(QFile::encodeName(path).constData(), st.st_mode);
+    return bytes;
+}
+
+QString box(const QString &text)
+{
+    return QStringLiteral("Error :") + text + QStringLiteral("\r\nError #75");
+}
+
+}  // namespace
+
+class TestKeptFiles : public QObject {
+    Q_OBJECT
+    platform::MemorySegment segment;
+
+private slots:
+    // boxes: the error boxes in order; %1 stands for the damaged file's path.
+    void damagedFileIsKept_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QStringList>("boxes");
+        const QString cannotRead = box(QStringLiteral("Cannot read %1"));
+        const QString held = box(QStringLiteral("%1 could not be read, so it was not overwritten"));
+        const QString full = box(QStringLiteral("File too large"));
+        // Start, preferences' Save, quit.
+        QTest::newRow("settings.txt unreadable") << "settings.txt" << "unreadable" << QStringList{cannotRead, held, held};
+        // Start, the preferences' Save (which reads the files again), quit.
+        QTest::newRow("users.txt unreadable") << "users.txt" << "unreadable" << QStringList{cannotRead, cannotRead, held};
+        // Start, the groups' Save.
+        QTest::newRow("groups.txt unreadable") << "groups.txt" << "unreadable" << QStringList{cannotRead, held};
+        // Start, the preferences' Save (the buttons, after the settings).
+        QTest::newRow("buttons.txt unreadable") << "buttons.txt" << "unreadable" << QStringList{cannotRead, held};
+        // Preferences' Save, groups' Save, quit: every rewrite fails, none reports success.
+        QTest::newRow("settings.txt, disk full") << "settings.txt" << "full" << QStringList{full, full, full};
+        QTest::newRow("users.txt, disk full") << "users.txt" << "full" << QStringList{full, full, full};
+        QTest::newRow("groups.txt, disk full") << "groups.txt" << "full" << QStringList{full, full, full};
+    }
+    void damagedFileIsKept()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, damage);
+        QFETCH(QStringList, boxes);
+        TestClient t(segment);
+        writeFixtures(t);
+        const QString path = t.path(file);
+        const QByteArray before = t.readBytes(file);
+
+        std::optional<UnprivilegedFiles> unprivileged;
+        std::optional<FileSizeLimit> fullDisk;
+        if (damage == QLatin1String("unreadable")) {
+            unprivileged.emplace(t.dir.path());
+            if (!unprivileged->ok())
+                QSKIP("files cannot be handed to an unprivileged user here (root without CAP_CHOWN or CAP_SETUID)");
+            QVERIFY(UnprivilegedFiles::denyReading(path));
+            QFile probe(path);
+            QVERIFY2(!probe.open(QIODevice::ReadOnly), "the damaged file can still be read");
+        } else {
+            // Room for the single-instance lock, not for any of the files rewritten.
+            fullDisk.emplace(160);
+            QVERIFY(fullDisk->ok());
+        }
+
+        start(t);
+        QVERIFY(!t.client->menuform->ended);
+        QCOMPARE(t.main().SckUDP->state(), int(platform::sock::Open));
+        QCOMPARE(peek(path), before);
+
+        // A new user announces itself (the users and settings files are saved), the user saves
+        // the preferences and the groups, then quits.
+        t.receive(QStringLiteral("**-[PC4\\DAVE]=DAVE"));
+        t.dispatchAll();
+        QVERIFY(shownUsers(t.main()).contains(QStringLiteral("Dave")));
+        t.client->settings->savebtn_Click();
+        t.client->groups->closebtn_Click();
+        t.dialogs->pushButton(platform::No);
+        t.main().spotx_Click();
+        QVERIFY(t.client->menuform->ended);
+
+        QCOMPARE(peek(path), before);
+        QStringList shown;
+        for (const QString &text : t.dialogs->texts())
+            if (text.startsWith(QLatin1String("Error :")))
+                shown << text;
+        for (QString &b : boxes)
+            b.replace(QLatin1String("%1"), path);
+        QVERIFY2(shown == boxes, qPrintable(shown.join(QStringLiteral(" | "))));
+    }
+};
+
+QTEST_MAIN(TestKeptFiles)
+#include "tst_keptfiles.moc"

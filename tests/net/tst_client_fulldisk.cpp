@@ -1,0 +1,174 @@
+// The real client with its program folder on a small tmpfs that fills up while messages arrive and
+// new users announce themselves, then a quit: every file is as it was or a whole newer version,
+// none is empty, and the failed save is reported.
+#include "netlab.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString keyLine(const QString &key, const QString &value) { return QStringLiteral("[%1]=%2").arg(key, -20).arg(value); }
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void putLines(const QString &path, const QStringList &lines)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const QString &l : lines)
+        f.write(l.toLatin1() + "\r\n");
+}
+
+// A tmpfs of `size` mounted on a new folder; unmounted (lazily, should a process still hold it)
+// on destruction.
+struct SmallDisk {
+    QTemporaryDir dir;
+    QString mountPoint;
+    bool mounted = false;
+    explicit SmallDisk(const QString &size)
+    {
+        mountPoint = dir.filePath(QStringLiteral("app"));
+        QDir().mkpath(mountPoint);
+        QProcess p;
+        p.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=" + size + ",mode=0755", "tavixtest", mountPoint});
+        mounted = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    ~SmallDisk()
+    {
+        if (!mounted)
+            return;
+        QProcess p;
+        p.start(QStringLiteral("umount"), {mountPoint});
+        if (!p.waitForFinished(10000) || p.exitCode() != 0)
+            QProcess::execute(QStringLiteral("umount"), {"-l", mountPoint});
+    }
+    // Takes every free byte with a filler file; true when the disk then refused a write.
+    bool fill() const
+    {
+        const int fd = ::open(QFile::encodeName(mountPoint + "/filler").constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray chunk(512, 'f');
+        bool full = false;
+        for (int i = 0; i < 100000 && !full; ++i)
+            full = ::write(fd, chunk.constData(), size_t(chunk.size())) < 0 && errno == ENOSPC;
+        // The partly filled last page is taken by single bytes.
+        while (full && ::write(fd, "f", 1) == 1) {}
+        ::close(fd);
+        return full;
+    }
+};
+
+// Whole: the settings writer's 29 lines ending in "End"; users: user entries only; groups: name
+// tags first; buttons: 24 records; history: its end marker.
+bool whole(const QString &name, const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || !bytes.endsWith("\r\n"))
+        return false;
+    const QStringList lines = QString::fromLatin1(bytes.chopped(2)).split(QStringLiteral("\r\n"));
+    if (name == QLatin1String("settings.txt"))
+        return lines.size() == 29 && lines.first().startsWith(u"Tavix Instant Messaging v") && lines.last() == u"End";
+    if (name == QLatin1String("users.txt")) {
+        static const QRegularExpression entry(QStringLiteral("^\\[[^\\]]+\\]=.+$"));
+        for (const QString &l : lines)
+            if (!entry.match(l).hasMatch())
+                return false;
+        return true;
+    }
+    if (name == QLatin1String("groups.txt"))
+        return lines.size() >= 10 && lines.first().startsWith(u"[Group01name  ]=");
+    if (name == QLatin1String("buttons.txt"))
+        return lines.size() == 24;
+    if (name == QLatin1String("hist.dat"))
+        return bytes.contains("\r\n--END--\r\n");
+    return true;
+}
+
+}  // namespace
+
+class TestClientFullDisk : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fullDiskLosesNoFile()
+    {
+        NetLab lab(2);
+        NETLAB_REQUIRE(lab);
+        SmallDisk disk(QStringLiteral("64k"));
+        QVERIFY2(disk.mounted, "cannot mount a tmpfs");
+        const QString app = disk.mountPoint;
+        QDir().mkpath(app + "/logs");
+        putLines(app + "/settings.txt", {"Tavix Instant Messaging v1.5.3", "Settings file", keyLine("MY NAME", "ALICE"),
+                                         keyLine("LISTENINGPORT", "4111"), keyLine("SENDINGPORT", "4112"),
+                                         keyLine("STARTWITHWINDOWS", "0"), "End"});
+        putLines(app + "/users.txt", {"[PC2\\BOB]=BOB", "[PC7\\ZOE]=ZOE"});
+        QStringList groups{"[Group01name  ]=SALES"};
+        for (int n = 2; n <= 10; ++n)
+            groups << QStringLiteral("[Group%1name  ]=").arg(n, 2, 10, QLatin1Char('0'));
+        putLines(app + "/groups.txt", groups << "[Group01member]=[PC2\\BOB]");
+
+        NetPeer bob(lab, lab.host(1));
+        QCOMPARE(bob.call("new t"), "ok");
+        QCOMPARE(bob.call("bind t 4112"), "ok 4112");
+        ClientDriver alice(lab, lab.host(0), "PC1", "alice", app);
+        QCOMPARE(alice.call("start " + ClientDriver::hex("alice")), "ok");
+
+        const QStringList files{"settings.txt", "users.txt", "groups.txt", "buttons.txt", "hist.dat"};
+        QMap<QString, QByteArray> before;
+        for (const QString &f : files)
+            before[f] = bytesOf(app + "/" + f);
+
+        // Messages and new users, first with room, then on the full disk.
+        int n = 0;
+        auto traffic = [&](int count) {
+            for (int i = 0; i < count; ++i, ++n) {
+                const QString user = QStringLiteral("[PC%1\\USER%1]=USER%1").arg(100 + n);
+                QCOMPARE(bob.call("send t 255.255.255.255 4111 " + NetPeer::hex(("**-" + user).toLatin1())), "ok");
+                const QString text = QStringLiteral("[PC2\\BOB][PC1\\ALICE]BOB> message %1 ").arg(n) + QString(300, u'x');
+                QCOMPARE(bob.call("send t 255.255.255.255 4111 " + NetPeer::hex(text.toLatin1())), "ok");
+            }
+            QCOMPARE(alice.call("idle 60000", 90000), "ok");
+        };
+        traffic(4);
+        QVERIFY2(disk.fill(), "the tmpfs did not fill up");
+        traffic(12);
+        QCOMPARE(alice.dump("users").filter(QStringLiteral("USER")).size(), 16);
+        QCOMPARE(alice.call("close no"), "ok");
+
+        // The quit's save failed and said so.
+        const QStringList boxes = alice.dump("boxes");
+        QVERIFY2(boxes.contains(QStringLiteral("Error :No space left on device\r\nError #75")), qPrintable(boxes.join(" | ")));
+        for (const QString &f : files) {
+            const QByteArray now = bytesOf(app + "/" + f);
+            if (!QFile::exists(app + "/" + f)) {
+                QVERIFY2(before[f].isEmpty(), qPrintable(f + " is gone"));
+                continue;
+            }
+            QVERIFY2(now == before[f] || whole(f, now), qPrintable(f + " is cut: " + QString::number(now.size()) + " bytes"));
+        }
+        // The users known before the disk filled are all still there.
+        const QByteArray users = bytesOf(app + "/users.txt");
+        for (const char *known : {"[PC2\\BOB]=BOB\r\n", "[PC7\\ZOE]=ZOE\r\n", "[PC100\\USER100]=USER100\r\n"})
+            QVERIFY2(users.contains(known), known);
+        // Nothing in the folder is left empty.
+        for (const QFileInfo &fi : QDir(app).entryInfoList(QDir::Files))
+            QVERIFY2(fi.size() > 0 || fi.fileName() == QLatin1String("filler"), qPrintable(fi.fileName() + " is empty"));
+        for (const QFileInfo &fi : QDir(app + "/logs").entryInfoList(QDir::Files))
+            QVERIFY2(fi.size() > 0, qPrintable("logs/" + fi.fileName() + " is empty"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClientFullDisk)
+#include "tst_client_fulldisk.moc"
