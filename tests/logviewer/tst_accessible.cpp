@@ -27,7 +27,7 @@ private slots:
         const QString shown = f.filename;
         QVERIFY(accessible::press(f.deletefile));   // the question is answered Yes
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(shown), 10000);
-        QCOMPARE(t.dialogs->shown.first().text, "Are you sure?");
+        QCOMPARE(t.dialogs->shown.first().text, "Are you sure?\r\n" + shown);
     }
 };
 
