@@ -25,6 +25,18 @@ namespace {
 // The client's icon: a speech bubble with a "T". The three tray states differ by colour.
 QIcon bubbleIcon(const QColor &color)
 {
+    // The letter's outline is made once and scaled to every size: drawing it as text would load
+    // a font of its own for each of the five sizes.
+    static const QPainterPath letter = [] {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setBold(true);
+        f.setPixelSize(15);
+        QPainterPath path;
+        path.addText(0, 0, f, QStringLiteral("T"));
+        // Centred in the bubble of the 32-pixel icon.
+        const QRectF box = path.boundingRect();
+        return path.translated(QPointF(16, 13) - box.center());
+    }();
     QIcon icon;
     for (int size : {16, 22, 32, 48, 64}) {
         QPixmap pm(size, size);
@@ -43,12 +55,10 @@ QIcon bubbleIcon(const QColor &color)
         p.setPen(QPen(color.darker(160), qMax(1.0, 1.2 * s)));
         p.setBrush(color);
         p.drawPath(bubble);
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setBold(true);
-        f.setPixelSize(qMax(8, int(15 * s)));
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(2 * s, 3 * s, 28 * s, 20 * s), Qt::AlignCenter, QStringLiteral("T"));
+        p.scale(s, s);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPath(letter);
         p.end();
         icon.addPixmap(pm);
     }
