@@ -12,7 +12,10 @@
 #include <QDir>
 
 Client::Client(platform::Platform &platform, const QStringList &arguments)
-    : p(platform), commandLine(arguments.join(QLatin1Char(' ')))
+    : p(platform), commandLine(arguments.join(QLatin1Char(' '))),
+      popup{PopupSlot(*this, 0), PopupSlot(*this, 1), PopupSlot(*this, 2), PopupSlot(*this, 3), PopupSlot(*this, 4),
+            PopupSlot(*this, 5), PopupSlot(*this, 6), PopupSlot(*this, 7), PopupSlot(*this, 8), PopupSlot(*this, 9)},
+      popuplast(*this, 10)
 {
     frmMain = std::make_unique<FrmMain>(*this);
     menuform = std::make_unique<MenuForm>(*this);
@@ -21,9 +24,25 @@ Client::Client(platform::Platform &platform, const QStringList &arguments)
     log = std::make_unique<LogForm>(*this);
     historyfrm = std::make_unique<HistoryForm>(*this);
     groups = std::make_unique<GroupsForm>(*this);
-    for (int i = 0; i < 10; ++i)
-        popup[i] = std::make_unique<PopupForm>(*this, i);
-    popuplast = std::make_unique<PopupForm>(*this, 10);
+}
+
+PopupSlot::PopupSlot(Client &client, int number) : client_(client), number_(number) {}
+PopupSlot::~PopupSlot() = default;
+
+PopupForm *PopupSlot::get() const
+{
+    if (!window_) {
+        window_ = std::make_unique<PopupForm>(client_, number_);
+        client_.settings->bringUpToDate(*window_, number_ == 10);
+    }
+    return window_.get();
+}
+
+void Client::buildPopups()
+{
+    for (const PopupSlot &slot : popup)
+        slot.get();
+    popuplast.get();
 }
 
 Client::~Client() = default;

@@ -17,6 +17,25 @@ class GroupsForm;
 class HistoryForm;
 class LogForm;
 class PopupForm;
+class Client;
+
+// One message window of the pool, built on first use: the eleven windows are not needed before
+// the client has announced itself, and building them takes a sixth of the start-up. A window
+// built late takes the quick buttons, font size and keep-on-top setting already in force.
+class PopupSlot {
+public:
+    PopupSlot(Client &client, int number);
+    ~PopupSlot();
+    PopupForm *get() const;
+    PopupForm *operator->() const { return get(); }
+    PopupForm &operator*() const { return *get(); }
+    bool built() const { return window_ != nullptr; }
+
+private:
+    Client &client_;
+    int number_;
+    mutable std::unique_ptr<PopupForm> window_;
+};
 
 class Client : public QObject {
     Q_OBJECT
@@ -35,8 +54,8 @@ public:
     std::unique_ptr<LogForm> log;
     std::unique_ptr<HistoryForm> historyfrm;
     std::unique_ptr<GroupsForm> groups;
-    std::array<std::unique_ptr<PopupForm>, 10> popup;
-    std::unique_ptr<PopupForm> popuplast;
+    std::array<PopupSlot, 10> popup;
+    PopupSlot popuplast;
     std::unique_ptr<FrmMain> frmMain;
 
     // A file beside the program ("settings.txt", "logs/logtemp.txt").
@@ -48,6 +67,18 @@ public:
     int msgBox(const QString &text, int buttons = platform::OKOnly, int icon = platform::NoIcon,
                const QString &title = QString());
     QString inputBox(const QString &prompt, const QString &title, const QString &defaultText = QString());
+    // Builds every message window not built yet (once the client has announced itself).
+    void buildPopups();
+    // Runs f on every message window built so far, windows 0-9 and then the recall window.
+    template <typename F>
+    void forBuiltPopups(F f)
+    {
+        for (PopupSlot &slot : popup)
+            if (slot.built())
+                f(*slot);
+        if (popuplast.built())
+            f(*popuplast);
+    }
 
     // The executable's file name as the system names it (no folder).
     static QString exeFileName() { return QStringLiteral("tavixim"); }

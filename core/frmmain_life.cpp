@@ -224,6 +224,8 @@ void FrmMain::Form_Load()
         return;
     if (allusers->count() == 0 && !run(discovery))
         return;
+    // The message windows are built once the client has announced itself.
+    client.buildPopups();
     if (!run([&] { loadHistory(); }))
         return;
     if (!run([&] { startupDocking(); }))

@@ -22,10 +22,11 @@ const QString UnknownAddress = QStringLiteral("[---]");
 // windows 1 to 9, then window 0. Null when none does.
 PopupForm *answeringWindow(Client &c)
 {
-    if (!c.popuplast->response.isEmpty())
+    // A window not built yet has no response.
+    if (c.popuplast.built() && !c.popuplast->response.isEmpty())
         return c.popuplast.get();
     for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0})
-        if (!c.popup[n]->response.isEmpty())
+        if (c.popup[n].built() && !c.popup[n]->response.isEmpty())
             return c.popup[n].get();
     return nullptr;
 }

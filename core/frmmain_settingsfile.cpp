@@ -164,15 +164,16 @@ void FrmMain::loadusers_Click()
                 s.msgfontsize->setEditText(value);
                 const int size = common::val(s.msgfontsize->currentText());
                 setFontSize(messagetext, size);
-                for (auto &p : client.popup)
-                    p->setMessageFontSize(size);
-                client.popuplast->setMessageFontSize(size);
+                if (size > 0)   // a size of no number leaves every window's font as it is
+                    s.popupState.fontSize = size;
+                client.forBuiltPopups([size](PopupForm &w) { w.setMessageFontSize(size); });
                 client.historyfrm->setMessageFontSize(size);
                 client.historyfrm->selectit();
                 setFontSize(allusers, size);
                 setFontSize(List1, size);
                 List1->setFixedHeight(twipsToPx(fontSizeToHeight(List1->font().pointSize())));
-                client.popuplast->Label1_Click();
+                if (client.popuplast.built())
+                    client.popuplast->Label1_Click();
                 break;
             }
             case UserListFont:
@@ -234,9 +235,8 @@ void FrmMain::loadusers_Click()
 
     autostartUpkeep();
 
-    for (auto &p : client.popup)
-        s.ontop->value() == 1 ? p->ontop_Click() : p->ontopoff_Click();
-    s.ontop->value() == 1 ? client.popuplast->ontop_Click() : client.popuplast->ontopoff_Click();
+    s.popupState.onTop = s.ontop->value() == 1 ? 1 : 0;
+    client.forBuiltPopups([&s](PopupForm &w) { s.ontop->value() == 1 ? w.ontop_Click() : w.ontopoff_Click(); });
 
     if (ListenPort == SendPort) {
         ListenPort = 4111;

@@ -16,6 +16,7 @@
 
 class Client;
 class FwdToFrm;
+class PopupForm;
 
 // A text cell of the quick-message grid. It reads and writes like the text it shows; writing goes
 // through the box, so the cell's change handling runs as for a user's edit.
@@ -146,6 +147,18 @@ public:
 
     // The quick-message buttons.
     void loadbuttons_Click();
+
+    // What every message window takes from the store, kept for the windows built later.
+    struct PopupState {
+        bool buttons = false;               // buttons 13-24 have been loaded
+        std::array<QString, 25> label, tip;
+        std::array<int, 25> back{};
+        int replyToAll = 0;
+        int fontSize = 0;                   // 0: none set yet
+        int onTop = -1;                     // -1: none set yet
+    } popupState;
+    // Gives a message window built after start-up what the others were given.
+    void bringUpToDate(PopupForm &w, bool recallWindow) const;
     void SAVEBUTTONS_Click();
     void qsend_Change(int index);
     void qsendi_Click(int index);

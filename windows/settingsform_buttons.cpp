@@ -208,6 +208,22 @@ void SettingsForm::qsendi_Click(int index)
         setRowColor(index, Red);
 }
 
+namespace {
+
+// Buttons 13-24 and the "Reply to All" box of a message window, as the store last loaded them.
+void applyButtons(PopupForm &w, const SettingsForm::PopupState &state)
+{
+    for (int i = 13; i <= Count; ++i) {
+        controls::setFittedText(w.qb[i], state.label[i]);
+        w.qb[i]->setToolTip(state.tip[i]);
+        w.setQbColors(i, state.back[i], w.qbForeColor[i]);
+        w.qb[i]->setEnabled(!state.label[i].isEmpty());
+    }
+    w.Check1->setValue(state.replyToAll);
+}
+
+}  // namespace
+
 void SettingsForm::loadbuttons_Click()
 {
     const QString path = client.path(QStringLiteral("buttons.txt"));
@@ -224,10 +240,6 @@ void SettingsForm::loadbuttons_Click()
     const QList<Record> records = parse(*content);
 
     FrmMain &m = *client.frmMain;
-    QList<PopupForm *> windows;
-    for (auto &p : client.popup)
-        windows << p.get();
-    windows << client.popuplast.get();
 
     for (int i = 1; i <= Count; ++i) {
         const Record &r = records[i - 1];
@@ -257,19 +269,32 @@ void SettingsForm::loadbuttons_Click()
             qsendtext[i] = r.text;
             qsendi[i] = flag;
             setRowColor(i, back);
-            for (PopupForm *w : windows) {
-                controls::setFittedText(w->qb[i], r.label);
-                w->qb[i]->setToolTip(r.text);
-                w->setQbColors(i, r.label.isEmpty() ? LightGrey : back, w->qbForeColor[i]);
-                w->qb[i]->setEnabled(!r.label.isEmpty());
-            }
+            popupState.label[i] = r.label;
+            popupState.tip[i] = r.text;
+            popupState.back[i] = r.label.isEmpty() ? LightGrey : back;
         }
     }
+    popupState.buttons = true;
+    popupState.replyToAll = replytoall->value();
 
     // Forward mode keeps buttons 1-12 disabled whatever reloaded them.
     m.setQuickButtonsEnabled();
-    for (PopupForm *w : windows)
-        w->Check1->setValue(replytoall->value());
+    client.forBuiltPopups([this](PopupForm &w) { applyButtons(w, popupState); });
+}
+
+void SettingsForm::bringUpToDate(PopupForm &w, bool recallWindow) const
+{
+    if (popupState.buttons)
+        applyButtons(w, popupState);
+    if (popupState.fontSize > 0) {
+        w.setMessageFontSize(popupState.fontSize);
+        if (recallWindow)
+            w.Label1_Click();
+    }
+    if (popupState.onTop == 1)
+        w.ontop_Click();
+    else if (popupState.onTop == 0)
+        w.ontopoff_Click();
 }
 
 void SettingsForm::SAVEBUTTONS_Click()

@@ -57,6 +57,40 @@ class TestQuickButtons : public QObject {
     platform::MemorySegment segment;
 
 private slots:
+    // A message window built after the buttons and settings were loaded carries what a window
+    // built before them was given: captions, tips, colours, fonts, enabled state, "Reply to All", the
+    // message font size and keep-on-top.
+    void windowBuiltLateMatchesOneBuiltEarly()
+    {
+        TestClient t(segment);
+        install(t, QStringLiteral("buttons-saved.txt"));
+        t.writeLines(QStringLiteral("settings.txt"),
+                     {QStringLiteral("[%1]=%2").arg(QStringLiteral("REPLYTOALL"), -20).arg(1),
+                      QStringLiteral("[%1]=%2").arg(QStringLiteral("KEEPINFRONT"), -20).arg(1),
+                      QStringLiteral("[%1]=%2").arg(QStringLiteral("MESSAGEFONTSIZE"), -20).arg(14)});
+        QVERIFY(!t.client->popup[7].built() && !t.client->popuplast.built());
+        PopupForm &early = *t.client->popup[2];
+        // As at start-up: the buttons, then the settings.
+        t.client->settings->loadbuttons_Click();
+        t.main().loadusers_Click();
+        QVERIFY(!t.client->popup[7].built());
+        for (PopupForm *late : {t.client->popup[7].get(), t.client->popuplast.get()}) {
+            for (int i = 13; i <= Count; ++i) {
+                QCOMPARE(late->qb[i]->text(), early.qb[i]->text());
+                QCOMPARE(late->qb[i]->toolTip(), early.qb[i]->toolTip());
+                QCOMPARE(late->qb[i]->styleSheet(), early.qb[i]->styleSheet());
+                QCOMPARE(late->qb[i]->isEnabled(), early.qb[i]->isEnabled());
+                QCOMPARE(late->qb[i]->font(), early.qb[i]->font());
+            }
+            QCOMPARE(late->Check1->value(), early.Check1->value());
+            QCOMPARE(late->message->font().pointSize(), 14);
+            QCOMPARE(late->keepOnTop, 1);
+            QVERIFY(late->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        }
+        QCOMPARE(early.message->font().pointSize(), 14);
+        QCOMPARE(early.keepOnTop, 1);
+    }
+
     // No file: the default one is written (25 lines, quoted flags, an empty last line) and the
     // buttons take their captions, colours and enabled state from it.
     void missingFileGetsTheDefaults()
