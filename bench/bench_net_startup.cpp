@@ -23,59 +23,20 @@
 
 namespace {
 
-QString keyLine(const char *key, const char *value)
-{
-    return QStringLiteral("[%1]=%2").arg(QLatin1String(key), -20).arg(QLatin1String(value));
-}
-
-// A program folder holding a copy of the program folder `bin` and a settings file.
-struct Installed {
-    QTemporaryDir dir;
-    QString program;
-    explicit Installed(const QString &bin)
-    {
-        const QString app = dir.filePath(QStringLiteral("app"));
-        QDir().mkpath(app + QStringLiteral("/logs"));
-        QDir().mkpath(dir.filePath(QStringLiteral("home/run")));
-        QFile(dir.filePath(QStringLiteral("home/run")))
-            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        for (const QString &f : QDir(bin).entryList(QDir::Files))
-            QFile::copy(bin + QLatin1Char('/') + f, app + QLatin1Char('/') + f);
-        program = app + QStringLiteral("/tavixim");
-        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
-        const QStringList lines{QStringLiteral("Tavix Instant Messaging v1.5.3"), QStringLiteral("Settings file"),
-                                keyLine("MY NAME", "ALICE"), keyLine("LISTENINGPORT", "4111"),
-                                keyLine("SENDINGPORT", "4112"), keyLine("STARTWITHWINDOWS", "0"),
-                                QStringLiteral("End")};
-        QFile f(app + QStringLiteral("/settings.txt"));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
-    }
-    QProcessEnvironment env() const
-    {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("COMPUTERNAME"), QStringLiteral("PC1"));
-        e.insert(QStringLiteral("USERNAME"), QStringLiteral("alice"));
-        e.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
-        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("home/run")));
-        if (!e.contains(QStringLiteral("QT_QPA_PLATFORM")))
-            e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return e;
-    }
-};
-
 // Milliseconds from the start of the program in `bin` to the first query at the listener, or -1.
 double startOnce(NetLab &lab, NetPeer &listener, const QString &bin)
 {
-    Installed installed(bin);
+    InstalledClient installed(bin);
+    QProcessEnvironment env = installed.env();
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("QT_QPA_PLATFORM"));
     // A new listening socket for every start: nothing an earlier start sent can count.
     if (listener.call("drop l") != "ok" || listener.call("new l") != "ok"
         || !listener.call("bind l 4111").startsWith(QLatin1String("ok")))
         return -1;
     QElapsedTimer clock;
     clock.start();
-    QProcess *client = lab.start(lab.host(0), installed.program, {QStringLiteral("/m")}, installed.env());
+    QProcess *client = lab.start(lab.host(0), installed.program(), {QStringLiteral("/m")}, env);
     const QString got = listener.call("wait l 1 20000", 30000);
     const double ms = clock.nsecsElapsed() / 1e6;
     client->terminate();

@@ -447,3 +447,42 @@ QProcess *startInstalledChat(NetLab &lab, const QString &ns, const QTemporaryDir
     QProcess *chat = lab.start(ns, program, {}, env);
     return chat->waitForStarted(10000) ? chat : nullptr;
 }
+
+// ---- InstalledClient
+
+InstalledClient::InstalledClient(const QString &bin)
+{
+    QDir().mkpath(app() + QStringLiteral("/logs"));
+    QDir().mkpath(home() + QStringLiteral("/run"));
+    QFile(home() + QStringLiteral("/run")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const QString &f : QDir(bin).entryList(QDir::Files))
+        QFile::copy(bin + QLatin1Char('/') + f, app() + QLatin1Char('/') + f);
+    QFile::setPermissions(program(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+    auto keyLine = [](const char *key, const char *value) {
+        return QStringLiteral("[%1]=%2").arg(QLatin1String(key), -20).arg(QLatin1String(value));
+    };
+    const QStringList lines{QStringLiteral("Tavix Instant Messaging v1.5.3"), QStringLiteral("Settings file"),
+                            keyLine("MY NAME", "ALICE"), keyLine("LISTENINGPORT", "4111"),
+                            keyLine("SENDINGPORT", "4112"), keyLine("STARTWITHWINDOWS", "0"), QStringLiteral("End")};
+    QFile f(app() + QStringLiteral("/settings.txt"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+}
+
+QProcessEnvironment InstalledClient::env() const
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("COMPUTERNAME"), QStringLiteral("PC1"));
+    e.insert(QStringLiteral("USERNAME"), QStringLiteral("alice"));
+    e.insert(QStringLiteral("HOME"), home());
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), home() + QStringLiteral("/run"));
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return e;
+}
+
+QString InstalledClient::runningLog() const
+{
+    QFile f(app() + QStringLiteral("/logs/logtemp.txt"));
+    return f.open(QIODevice::ReadOnly) ? platform::cp1252::decode(f.readAll()) : QString();
+}

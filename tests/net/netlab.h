@@ -152,3 +152,18 @@ qint64 residentKiB(qint64 pid);
 // The chat program as installed: tavixchat copied from TAVIX_BIN_DIR into `dir` with a settings
 // file holding `settings`, started on desktop `ns`. Null when it could not be installed or started.
 QProcess *startInstalledChat(NetLab &lab, const QString &ns, const QTemporaryDir &dir, const QByteArray &settings);
+
+// A program folder holding a copy of the programs of `bin` and a settings file (no first-run
+// prompt), and a private home; tavixim runs from there as user alice on PC1, offscreen.
+class InstalledClient {
+public:
+    explicit InstalledClient(const QString &bin = qEnvironmentVariable("TAVIX_BIN_DIR"));
+    QString app() const { return dir_.filePath(QStringLiteral("app")); }
+    QString program() const { return app() + QStringLiteral("/tavixim"); }
+    QString home() const { return dir_.filePath(QStringLiteral("home")); }
+    QProcessEnvironment env() const;
+    QString runningLog() const;
+
+private:
+    QTemporaryDir dir_;
+};

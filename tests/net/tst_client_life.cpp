@@ -17,44 +17,7 @@ namespace {
 
 QString keyLine(const QString &key, const QString &value) { return QStringLiteral("[%1]=%2").arg(key, -20).arg(value); }
 
-// A program folder holding a copy of the programs and a settings file (no first-run prompt), and
-// a private home; tavixim runs from there as user alice on PC1.
-struct Installed {
-    QTemporaryDir dir;
-    QString app() const { return dir.filePath(QStringLiteral("app")); }
-    Installed()
-    {
-        const QString bin = qEnvironmentVariable("TAVIX_BIN_DIR");
-        QDir().mkpath(app() + QStringLiteral("/logs"));
-        QDir().mkpath(dir.filePath(QStringLiteral("home/run")));
-        QFile(dir.filePath(QStringLiteral("home/run"))).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        for (const QString &f : QDir(bin).entryList(QDir::Files))
-            QFile::copy(bin + QLatin1Char('/') + f, app() + QLatin1Char('/') + f);
-        QFile::setPermissions(app() + QStringLiteral("/tavixim"), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
-        QStringList lines{QStringLiteral("Tavix Instant Messaging v1.5.3"), QStringLiteral("Settings file"),
-                          keyLine("MY NAME", "ALICE"), keyLine("LISTENINGPORT", "4111"), keyLine("SENDINGPORT", "4112"),
-                          keyLine("STARTWITHWINDOWS", "0"), QStringLiteral("End")};
-        QFile f(app() + QStringLiteral("/settings.txt"));
-        f.open(QIODevice::WriteOnly);
-        f.write(lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
-    }
-    QProcessEnvironment env() const
-    {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("COMPUTERNAME"), QStringLiteral("PC1"));
-        e.insert(QStringLiteral("USERNAME"), QStringLiteral("alice"));
-        e.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
-        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("home/run")));
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return e;
-    }
-    QString runningLog() const
-    {
-        QFile f(app() + QStringLiteral("/logs/logtemp.txt"));
-        return f.open(QIODevice::ReadOnly) ? platform::cp1252::decode(f.readAll()) : QString();
-    }
-};
+using Installed = InstalledClient;
 
 // A desktop for the real client: Xvfb on one of the displays :120-:129 and, when asked for, a
 // window manager (icewm, which also hosts the tray). Empty `missing` when it runs.
