@@ -338,13 +338,16 @@ QString Harness::run(const QByteArray &input)
 
     QString fault = check(kind == Datagrams);
     // Back to the start state: the settings file, no users, no open message windows, no closed logs.
+    // The settings are read again only when this input read others: reading costs more than
+    // all the rest of a datagrams input.
     QFile::remove(t.path(QStringLiteral("users.txt")));
-    {
+    if (kind != Datagrams || readAll(settings) != settingsBefore) {
         QFile f(settings);
         if (f.open(QIODevice::WriteOnly))
             f.write(settingsBefore);
+        f.close();
+        tryStep([&] { m.loadusers_Click(); });
     }
-    tryStep([&] { m.loadusers_Click(); });
     tryStep([&] { m.dissmissall_Click(); });
     t.client->historyfrm->ListView1->clear();
     // The running log starts empty too, so that each check reads only what this input wrote.

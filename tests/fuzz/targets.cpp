@@ -51,18 +51,19 @@ struct Programs {
     }
 };
 
-std::unique_ptr<Programs> &programsHeld()
+// Not destroyed at exit: libFuzzer leaves by exit(), when the application object may be gone.
+Programs *&programsHeld()
 {
-    static std::unique_ptr<Programs> p;
+    static Programs *p = nullptr;
     return p;
 }
 
 Programs &programs()
 {
-    std::unique_ptr<Programs> &p = programsHeld();
+    Programs *&p = programsHeld();
     if (!p) {
         useFastTempFolder();
-        p = std::make_unique<Programs>();
+        p = new Programs;
     }
     return *p;
 }
@@ -80,17 +81,22 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 // Reads the input as the file at `path`, then writes, reads and writes again with `load` and
-// `save`: the two written files must be the same, and whole CR LF text unless `crlf` is false (a
-// format whose quoted fields keep a message's own line breaks).
-template <typename Load, typename Save>
-QString roundTrip(const QString &path, const QByteArray &input, Load load, Save save, bool crlf = true)
+// `save`. What the second reading holds (`state`) must be what the first held, the two written
+// files must be the same, and whole CR LF text unless `crlf` is false (a format whose quoted
+// fields keep a message's own line breaks).
+template <typename Load, typename Save, typename State>
+QString roundTrip(const QString &path, const QByteArray &input, Load load, Save save, State state, bool crlf = true)
 {
     writeBytes(path, input);
     tryStep(load);
+    const QStringList read = state();
     if (const auto failure = tryStep(save))
         return QStringLiteral("writing failed: ") + failure->text;
     const QByteArray written = fileBytes(path);
     tryStep(load);
+    if (const QStringList again = state(); again != read)
+        return QStringLiteral("%1 reads otherwise once written: %2\n---\n%3")
+            .arg(path, read.join(QLatin1Char('|')), again.join(QLatin1Char('|')));
     tryStep(save);
     const QByteArray again = fileBytes(path);
     if (again != written)
@@ -98,6 +104,19 @@ QString roundTrip(const QString &path, const QByteArray &input, Load load, Save 
             .arg(path, QString::fromLatin1(written.toPercentEncoding(" =[]")),
                  QString::fromLatin1(again.toPercentEncoding(" =[]")));
     return crlf ? crlfFault(path) : QString();
+}
+
+QStringList listItems(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+QStringList clientSettingsState(const FrmMain &m)
+{
+    return {m.friendlyname->text(), QString::number(m.ListenPort), QString::number(m.SendPort)};
 }
 
 // ---- the client's files
@@ -110,7 +129,7 @@ QString settingsTarget(const QByteArray &input)
     tryStep([&] { m.loadusers_Click(); });
     QFile::remove(t.path(QStringLiteral("users.txt")));
     if (QString fault = roundTrip(t.path(QStringLiteral("settings.txt")), input, [&] { m.loadusers_Click(); },
-                                  [&] { m.saveusers_Click(); });
+                                  [&] { m.saveusers_Click(); }, [&] { return clientSettingsState(m); });
         !fault.isEmpty())
         return fault;
     if (!fileBytes(t.path(QStringLiteral("settings.txt"))).endsWith("End\r\n"))
@@ -130,8 +149,21 @@ QString usersTarget(const QByteArray &input)
     TestClient &t = programs().client;
     FrmMain &m = t.main();
     t.writeLines(QStringLiteral("settings.txt"), BaseSettings);
-    return roundTrip(t.path(QStringLiteral("users.txt")), input, [&] { m.loadusers_Click(); },
-                     [&] { m.saveusers_Click(); });
+    // The client reads users.txt into empty lists, at start-up.
+    auto load = [&] {
+        m.userlist.clear();
+        m.allusers->clear();
+        m.loadusers_Click();
+    };
+    return roundTrip(t.path(QStringLiteral("users.txt")), input, load,
+                     [&] { m.saveusers_Click(); }, [&] {
+        // An entry of the address [ALL] is listed but never saved.
+        QStringList state;
+        for (const QString &entry : std::as_const(m.userlist))
+            if (!entry.startsWith(QLatin1String("[ALL]")))
+                state << entry;
+        return state;
+    });
 }
 
 QString groupsTarget(const QByteArray &input)
@@ -139,7 +171,17 @@ QString groupsTarget(const QByteArray &input)
     TestClient &t = programs().client;
     GroupsForm &g = *t.client->groups;
     return roundTrip(t.path(QStringLiteral("groups.txt")), input, [&] { g.loadgroups_Click(); },
-                     [&] { g.savegroups_Click(); });
+                     [&] { g.savegroups_Click(); }, [&] {
+                         QStringList state = listItems(g.List1);
+                         // Members of a slot without a group name belong to no group.
+                         for (int k = 0; k < 10; ++k)
+                             if (g.usedgroups.value(k) == QLatin1String("1"))
+                                 state << QString::number(k) << g.group[k].names();
+                         // Names are saved in upper case.
+                         for (QString &item : state)
+                             item = platform::cp1252::toUpper(item);
+                         return state;
+                     });
 }
 
 QString historyTarget(const QByteArray &input)
@@ -152,6 +194,11 @@ QString historyTarget(const QByteArray &input)
     return roundTrip(file, input, [&] { h.loadbtn_Click(); }, [&] {
         QFile::remove(file);
         h.Savebtn_Click();
+    }, [&] {
+        QStringList state{QStringLiteral("%1,%2,%3").arg(h.ontop).arg(h.minmain).arg(h.anchor)};
+        for (int i = 0; i < h.rowCount(); ++i)
+            state << h.row(i);
+        return state;
     }, false);
 }
 
@@ -233,7 +280,11 @@ QString chatSettingsTarget(const QByteArray &input)
     Form1 &f = c.f();
     c.dialogs->shown.clear();
     return roundTrip(c.path(QStringLiteral("chatsettings.txt")), input, [&] { f.loadlocalsettings_Click(); },
-                     [&] { f.SAVELOCALSETTINGS_Click(); });
+                     [&] { f.SAVELOCALSETTINGS_Click(); }, [&] {
+                         return QStringList{f.myname, QString::number(f.DiscoveryPort), QString::number(f.DiscoveryPort1),
+                                            QString::number(f.Check1->checkState()), QString::number(f.Check2->checkState()),
+                                            QString::number(f.Top()), QString::number(f.Left())};
+                     });
 }
 
 // Input: records as the whole-client target's datagrams. Every datagram goes through the chat
@@ -311,9 +362,12 @@ QString ferryTarget(const QByteArray &input)
     const Collected c2 = collect(platform::cp1252::decode(list[1]));
     if (c1.kind != Collected::Part1 || c2.kind != Collected::Part2 || !partsComplete(c1.fields, c2.fields))
         return QString();
-    const QStringList items = c1.fields + c2.fields;
-    if (check(items) != Verdict::Sound)
+    // What cfgferry installs: enough items, its format version, every check passed. Of the first
+    // marker only the version counts.
+    QStringList items = c1.fields + c2.fields;
+    if (items.size() <= TooFewItems || items[0].left(4) != FormatVersion || check(items) != Verdict::Sound)
         return QString();
+    items[0] = ButtonsStart;
 
     TransferSettings s;
     const QList<TransferKey> &keys = transferKeys();
@@ -328,8 +382,15 @@ QString ferryTarget(const QByteArray &input)
     const QStringList groups = items.mid(FirstGroupIndex, items.size() - 1 - FirstGroupIndex);
     const Collected r1 = collect(buttonsDatagram(items[NameIndex], buttons));
     const Collected r2 = collect(settingsGroupsDatagram(s, groups));
-    if (r1.fields + r2.fields != items)
-        return QStringLiteral("a sound transfer changes when sent again");
+    const QStringList again = r1.fields + r2.fields;
+    if (again != items) {
+        qsizetype i = 0;
+        while (i < items.size() && i < again.size() && items[i] == again[i])
+            ++i;
+        return QStringLiteral("a sound transfer changes when sent again, at item %1: \"%2\" -> \"%3\"")
+            .arg(i)
+            .arg(items.value(i), again.value(i));
+    }
     return QString();
 }
 
@@ -342,9 +403,14 @@ struct Observed {
     bool operator==(const Observed &) const = default;
 };
 
-void resetClient(TestClient &t)
+void resetClient(TestClient &t, platform::MemorySegment &segment)
 {
     FrmMain &m = t.main();
+    // Answers of the last input still on their way are taken in first.
+    for (int round = 0; round < 3; ++round) {
+        segment.flush();
+        t.dispatchAll();
+    }
     m.userlist.clear();
     m.allusers->clear();
     m.setAway(0);
@@ -377,8 +443,8 @@ QString arrivalTarget(const QByteArray &input)
     Programs &p = programs();
     const QList<QByteArray> list = records(input);
     const bool away = (quint8(input[0]) / 3) % 2 == 1;
-    for (TestClient *t : {&p.client, &p.reference}) {
-        resetClient(*t);
+    for (auto [t, segment] : {std::pair{&p.client, &p.segment}, std::pair{&p.reference, &p.referenceSegment}}) {
+        resetClient(*t, *segment);
         if (away) {
             t->client->settings->autorespond = QStringLiteral("Forward to: BOB");
             t->main().setAway(1);
@@ -423,7 +489,9 @@ QString arrivalTarget(const QByteArray &input)
         if (filtered.log != all.log) what += QStringLiteral(" log");
         if (filtered.status != all.status) what += QStringLiteral(" status line");
         if (filtered.users != all.users) what += QStringLiteral(" users file");
-        return QStringLiteral("the arrival filter drops what the dispatcher acts on:") + what;
+        return QStringLiteral("the arrival filter drops what the dispatcher acts on:") + what +
+               QStringLiteral("\nfiltered: ") + filtered.sent.join(QLatin1Char('|')) + filtered.log.join(QLatin1Char('|')) +
+               QStringLiteral("\nall:      ") + all.sent.join(QLatin1Char('|')) + all.log.join(QLatin1Char('|'));
     }
     return QString();
 }
@@ -450,7 +518,8 @@ const QList<Target> &targets()
 
 void closeTargets()
 {
-    programsHeld().reset();
+    delete programsHeld();
+    programsHeld() = nullptr;
 }
 
 const Target *findTarget(QStringView name)
