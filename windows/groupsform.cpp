@@ -6,6 +6,7 @@
 #include "core/frmmain.h"
 #include "core/module1.h"
 #include "core/stepfailure.h"
+#include "platform/codec.h"
 #include "platform/textfile.h"
 
 #include <QFile>
@@ -205,7 +206,7 @@ void GroupsForm::loadgroups_Click()
         } else if (line.startsWith(memberTag(k))) {
             QString name = line;
             Module1::GetMemberName(client, name);
-            group[k].add(name, line.mid(16).toUpper());
+            group[k].add(name, platform::cp1252::toUpper(line.mid(16)));
         }
     }
 
@@ -227,7 +228,7 @@ void GroupsForm::savegroups_Click()
         for (int i = 0; i < List1->count(); ++i) {
             const QString entry = List1->item(i)->text();
             if (entry.endsWith(QString::number(k)))
-                lines << nameTag(k) + groupEntryName(entry).toUpper();
+                lines << nameTag(k) + platform::cp1252::toUpper(groupEntryName(entry));
         }
     }
     for (int k = 0; k < 10; ++k) {
@@ -235,7 +236,7 @@ void GroupsForm::savegroups_Click()
             continue;
         for (int i = 0; i < group[k].size(); ++i) {
             const QString name = group[k].names().at(i);
-            QString address = name.toUpper();
+            QString address = platform::cp1252::toUpper(name);
             Module1::ResolveUser(client, address);
             // A member read from the file keeps its address while that address still stands for
             // this member: one the user list does not hold (yet), and one whose display name
@@ -312,7 +313,7 @@ void GroupsForm::Command5_Click()
     if (answer.isEmpty())
         return;
     const QSignalBlocker blocker(List1);
-    List1->item(row)->setText(answer.toUpper() + Blanks30 + curgroup);
+    List1->item(row)->setText(platform::cp1252::toUpper(answer) + Blanks30 + curgroup);
     List1->clearSelection();
     List1->setCurrentRow(-1);
 }
@@ -353,7 +354,7 @@ void GroupsForm::List1_Click()
     showMembers(slot);
     users->clear();
     for (const QString &userEntry : std::as_const(client.frmMain->userlist)) {
-        const QString name = Module1::entryName(userEntry).toUpper();
+        const QString name = platform::cp1252::toUpper(Module1::entryName(userEntry));
         if (!userEntry.contains(QLatin1Char('=')) || controls::findNoCase(group[slot].view, name) >= 0)
             continue;
         controls::addSorted(users, name);
