@@ -8,6 +8,7 @@
 #include "common/settingsfile.h"
 #include "common/settingskey.h"
 #include "common/version.h"
+#include "platform/codec.h"
 #include "platform/udpsocket.h"
 
 #include <QFileInfo>
@@ -94,7 +95,7 @@ void Form1::Form_Load()
 
 void Form1::setName(const QString &name)
 {
-    myname = name.toUpper();
+    myname = platform::cp1252::toUpper(name);
     user = chatproto::prefix(myname);
 }
 
