@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
             std::fprintf(stderr, "  %-13s %s\n", t.name, t.what);
         std::exit(2);
     }
+    std::atexit(fuzz::removeTargetFolders);
     return 0;
 }
 

@@ -516,6 +516,15 @@ const QList<Target> &targets()
     return list;
 }
 
+void removeTargetFolders()
+{
+    if (Programs *p = programsHeld()) {
+        p->client.dir.remove();
+        p->reference.dir.remove();
+        p->chat.dir.remove();
+    }
+}
+
 void closeTargets()
 {
     delete programsHeld();

@@ -20,5 +20,7 @@ const QList<Target> &targets();
 const Target *findTarget(QStringView name);
 // Ends the programs the targets share; call before the application object goes.
 void closeTargets();
+// Removes the programs' folders only, for a process that leaves by exit() with the programs alive.
+void removeTargetFolders();
 
 }  // namespace fuzz
