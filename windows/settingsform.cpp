@@ -370,34 +370,35 @@ QWidget *SettingsForm::buildAdmin()
 {
     auto [page, v] = newPage(4);
 
-    auto section = [&](QLabel *title, QLabel *description, QPushButton *action, bool last) {
+    // The layout is a parameter: clang 14 does not let a lambda capture a structured binding.
+    auto section = [](QVBoxLayout *box, QLabel *title, QLabel *description, QPushButton *action, bool last) {
         description->setWordWrap(true);
-        v->addWidget(title);
+        box->addWidget(title);
         auto *h = new QHBoxLayout;
         h->addWidget(description, 1);
         action->setMinimumWidth(100);
         h->addWidget(action, 0, Qt::AlignVCenter);
-        v->addLayout(h);
+        box->addLayout(h);
         if (!last) {
-            v->addSpacing(8);
-            v->addWidget(separator());
-            v->addSpacing(4);
+            box->addSpacing(8);
+            box->addWidget(separator());
+            box->addSpacing(4);
         }
     };
     autoclean = button(QStringLiteral("Auto Clean"));
-    section(label(QStringLiteral("Auto clean User List"), "title"),
+    section(v, label(QStringLiteral("Auto clean User List"), "title"),
             label(QStringLiteral("Auto clean will clear all users from the user cache, seek active users on the "
                                  "local network and add them.")),
             autoclean, false);
     Command4 = button(QStringLiteral("Reset All Data"));
-    section(label(QStringLiteral("Reset All Data Files and Settings"), "title"),
+    section(v, label(QStringLiteral("Reset All Data Files and Settings"), "title"),
             label(QStringLiteral("Clear all settings, and restore them to orig. values.")), Command4, false);
     GlyphButton5 = button(QStringLiteral("Transfer"));
     Label18 = label(transferTitle(true), "title");
     Label18->setWordWrap(true);
     Label19 = label(QStringLiteral("Exchange Settings, Buttons configuration and Group Configuration with other "
                                    "users."));
-    section(Label18, Label19, GlyphButton5, true);
+    section(v, Label18, Label19, GlyphButton5, true);
     v->addStretch(1);
     return page;
 }

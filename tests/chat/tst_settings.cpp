@@ -72,6 +72,10 @@ private slots:
         QTest::newRow("greyed check value")
             << QStringList{key("SOUNDON", "2"), key("MYNAME", "ANN")} << "ANN" << 2 << 1 << 4113 << 4114
             << QStringList{};
+        // Upper case within the code page: the micro sign and the sharp s have none there.
+        QTest::newRow("letters without an upper case in the code page")
+            << QStringList{key("MYNAME", QStringLiteral("\u00b5rs stra\u00dfe \u00ff"))}
+            << QStringLiteral("\u00b5RS STRA\u00dfE \u0178") << 1 << 1 << 4113 << 4114 << QStringList{};
         QTest::newRow("key field off by a blank, lower case, header")
             << QStringList{"Tavix Instant Messaging v1.5.3", "[MYNAME             ]=NO", "[myname              ]=NO",
                            key("MYNAME", "ANN")}

@@ -8,33 +8,6 @@
 #include <QFile>
 
 #include <cstdio>
-#include <cstring>
-
-namespace {
-
-size_t randomMutation(uint8_t *data, size_t size, size_t maxSize)
-{
-    static QRandomGenerator rng(7);
-    if (size == 0)
-        return 0;
-    switch (rng.bounded(3)) {
-    case 0:   // flip some bytes
-        for (int i = rng.bounded(1, 8); i > 0; --i)
-            data[rng.bounded(int(size))] = uint8_t(rng.bounded(256));
-        return size;
-    case 1:   // cut
-        return size_t(rng.bounded(int(size) + 1));
-    default:   // repeat the start
-        if (size < maxSize) {
-            const size_t extra = std::min(size, maxSize - size);
-            std::memmove(data + size, data, extra);
-            return size + extra;
-        }
-        return size;
-    }
-}
-
-}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -52,7 +25,7 @@ int main(int argc, char **argv)
         }
     };
 
-    const QDir corpus(qEnvironmentVariable("TAVIX_SOURCE_DIR") + QStringLiteral("/tests/fuzz/corpus"));
+    const QDir corpus(qEnvironmentVariable("TAVIX_SOURCE_DIR") + QStringLiteral("/tests/fuzz/corpus/client"));
     for (const QString &name : corpus.entryList(QDir::Files, QDir::Name)) {
         QFile f(corpus.filePath(name));
         if (f.open(QIODevice::ReadOnly))
@@ -64,7 +37,7 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < count; ++i) {
-        last = i % 2 == 0 ? fuzz::randomInput(rng) : fuzz::mutate(last, rng, randomMutation);
+        last = i % 2 == 0 ? fuzz::randomInput(rng) : fuzz::mutate(last, rng, fuzz::randomMutation);
         one(last, QStringLiteral("generated %1 (seed %2)").arg(i).arg(seed));
     }
     std::printf("%d inputs, %d failed, %lld ms, resident %lld MiB\n", runs, failures,

@@ -6,13 +6,16 @@
 #include "platform/codec.h"
 #include "platform/udpsocket.h"
 #include "windows/historyform.h"
+#include "windows/logform.h"
 #include "windows/settingsform.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <unistd.h>
 
 namespace fuzz {
@@ -60,7 +63,13 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Whole CR LF text: empty, or lines each ended by CR LF, no other line break.
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+}  // namespace
+
 QString crlfFault(const QString &path)
 {
     const QByteArray b = readAll(path);
@@ -77,12 +86,38 @@ QString crlfFault(const QString &path)
     return QString();
 }
 
-QStringList entries(const QString &folder)
+void useFastTempFolder()
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    static const bool done = [] {
+        const QString shm = QStringLiteral("/dev/shm");
+        if (QFileInfo(shm).isDir() && QFileInfo(shm).isWritable())
+            qputenv("TMPDIR", QFile::encodeName(shm));
+        return true;
+    }();
+    Q_UNUSED(done);
 }
 
-}  // namespace
+size_t randomMutation(uint8_t *data, size_t size, size_t maxSize)
+{
+    static QRandomGenerator rng(7);
+    if (size == 0)
+        return 0;
+    switch (rng.bounded(3)) {
+    case 0:   // flip some bytes
+        for (int i = rng.bounded(1, 8); i > 0; --i)
+            data[rng.bounded(int(size))] = uint8_t(rng.bounded(256));
+        return size;
+    case 1:   // cut
+        return size_t(rng.bounded(int(size) + 1));
+    default:   // repeat the start
+        if (size < maxSize) {
+            const size_t extra = std::min(size, maxSize - size);
+            std::memmove(data + size, data, extra);
+            return size + extra;
+        }
+        return size;
+    }
+}
 
 QList<QByteArray> records(const QByteArray &input)
 {
@@ -204,6 +239,7 @@ QTemporaryDir *root()
 {
     // Every file the client writes belongs in its program folder, itself in root/tmp; root/cwd
     // is the working folder. Anything else appearing in root is a file written outside.
+    useFastTempFolder();
     static QTemporaryDir dir;
     return &dir;
 }
@@ -302,18 +338,24 @@ QString Harness::run(const QByteArray &input)
 
     QString fault = check(kind == Datagrams);
     // Back to the start state: the settings file, no users, no open message windows, no closed logs.
+    // The settings are read again only when this input read others: reading costs more than
+    // all the rest of a datagrams input.
     QFile::remove(t.path(QStringLiteral("users.txt")));
-    {
+    if (kind != Datagrams || readAll(settings) != settingsBefore) {
         QFile f(settings);
         if (f.open(QIODevice::WriteOnly))
             f.write(settingsBefore);
+        f.close();
+        tryStep([&] { m.loadusers_Click(); });
     }
-    tryStep([&] { m.loadusers_Click(); });
     tryStep([&] { m.dissmissall_Click(); });
     t.client->historyfrm->ListView1->clear();
+    // The running log starts empty too, so that each check reads only what this input wrote.
+    t.client->log->clear();
+    m.runningLogEntries.clear();
+    m.runningLogBytes = 0;
     for (const QString &log : entries(t.path(QStringLiteral("logs"))))
-        if (log != QLatin1String("logtemp.txt"))
-            QFile::remove(t.path(QStringLiteral("logs/") + log));
+        QFile::remove(t.path(QStringLiteral("logs/") + log));
     t.dialogs->shown.clear();
     segment_->sent.clear();
     return fault;

@@ -34,6 +34,16 @@ QByteArray randomInput(QRandomGenerator &rng);
 // datagram, or changes its bytes with `mutateBytes` (libFuzzer's own mutator, or a random one).
 using ByteMutator = size_t (*)(uint8_t *data, size_t size, size_t maxSize);
 QByteArray mutate(const QByteArray &input, QRandomGenerator &rng, ByteMutator mutateBytes);
+// A byte mutator for runs without libFuzzer: flips bytes, cuts or repeats the start (fixed seed).
+size_t randomMutation(uint8_t *data, size_t size, size_t maxSize);
+
+// Whole CR LF text: empty, or lines each ended by CR LF and no other line break. Empty when the
+// file is so, else what is wrong.
+QString crlfFault(const QString &path);
+
+// Puts the temporary folders (TMPDIR) on /dev/shm when it is there: every input writes files, and
+// a disk folder's synced renames would cost more than the code under test.
+void useFastTempFolder();
 
 class Harness {
 public:

@@ -101,6 +101,34 @@ private slots:
         QVERIFY(t.readBytes(QStringLiteral("groups.txt")).endsWith("[Group05member]=[PC3\\CAROL]\r\n"));
     }
 
+    void namesKeepEveryLetterOfTheCodePage_data()
+    {
+        // Names and addresses are upper-cased letter by letter within the code page: a letter
+        // without an upper case there (the micro sign, the sharp s) stays as it is.
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("micro sign in a group name")
+            << QStringLiteral("[Group01name  ]=\u00b5 team") << QStringLiteral("[Group01name  ]=\u00b5 TEAM");
+        QTest::newRow("sharp s in a group name")
+            << QStringLiteral("[Group01name  ]=stra\u00dfe") << QStringLiteral("[Group01name  ]=STRA\u00dfE");
+        QTest::newRow("y with diaeresis in a group name")
+            << QStringLiteral("[Group01name  ]=\u00ffes") << QStringLiteral("[Group01name  ]=\u0178ES");
+        QTest::newRow("sharp s and micro sign in a member's address")
+            << QStringLiteral("[Group02member]=[pc9\\j\u00fcrgen\u00df\u00b5]")
+            << QStringLiteral("[Group02member]=[PC9\\J\u00dcRGEN\u00df\u00b5]");
+    }
+    void namesKeepEveryLetterOfTheCodePage()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, saved);
+        auto t = client(nameLines({{1, QStringLiteral("OTHER")}}) << line);
+        GroupsForm &g = *t->client->groups;
+        g.savegroups_Click();
+        g.loadgroups_Click();
+        g.savegroups_Click();
+        QVERIFY(t->readLines(QStringLiteral("groups.txt")).contains(saved));
+    }
+
     void membersKeepTheirAddressWhenTwoUsersShareAName()
     {
         // Two users called JOHN: each member is written back under the address it was read with,

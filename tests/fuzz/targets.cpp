@@ -1,0 +1,542 @@
+#include "targets.h"
+
+#include "fuzzharness.h"
+
+#include "../chat/testchat.h"
+#include "../core/testclient.h"
+#include "chat/chatprotocol.h"
+#include "common/settingskey.h"
+#include "core/menuform.h"
+#include "core/stepfailure.h"
+#include "logviewer/logfiles.h"
+#include "platform/codec.h"
+#include "platform/textfile.h"
+#include "platform/udpsocket.h"
+#include "transfer/configtransfer.h"
+#include "windows/groupsform.h"
+#include "windows/historyform.h"
+#include "windows/logform.h"
+#include "windows/settingsform.h"
+
+#include <QFile>
+
+namespace fuzz {
+
+namespace {
+
+const QStringList BaseSettings{QStringLiteral("Tavix Instant Messaging v1.5.3"), QStringLiteral("Settings file"),
+                               QStringLiteral("[MY NAME             ]=ALICE"),
+                               QStringLiteral("[AUTORESPONSEALLOW   ]=1"), QStringLiteral("End")};
+
+// The programs the targets read with, made once: a client on its own segment, a second client on
+// another segment (the arrival filter's reference) and a chat program.
+struct Programs {
+    platform::MemorySegment segment, referenceSegment, chatSegment;
+    TestClient client{segment};
+    TestClient reference{referenceSegment};
+    TestChat chat{chatSegment};
+    std::unique_ptr<platform::Network> peerHost = segment.host(QStringLiteral("10.0.0.2"));
+    std::unique_ptr<platform::UdpSocket> peer = peerHost->createUdpSocket();
+
+    Programs()
+    {
+        for (TestClient *t : {&client, &reference}) {
+            t->writeLines(QStringLiteral("settings.txt"), BaseSettings);
+            t->client->menuform->Form_Load();
+            t->main().Timer1.stop();
+        }
+        chat.startQuiet(chatSegment, QStringLiteral("ALICE"));
+        peer->remoteHost = QStringLiteral("255.255.255.255");
+        peer->remotePort = 4111;
+    }
+};
+
+// Not destroyed at exit: libFuzzer leaves by exit(), when the application object may be gone.
+Programs *&programsHeld()
+{
+    static Programs *p = nullptr;
+    return p;
+}
+
+Programs &programs()
+{
+    Programs *&p = programsHeld();
+    if (!p) {
+        useFastTempFolder();
+        p = new Programs;
+    }
+    return *p;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    return platform::textfile::readBytes(path).value_or(QByteArray());
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Reads the input as the file at `path`, then writes, reads and writes again with `load` and
+// `save`. What the second reading holds (`state`) must be what the first held, the two written
+// files must be the same, and whole CR LF text unless `crlf` is false (a format whose quoted
+// fields keep a message's own line breaks).
+template <typename Load, typename Save, typename State>
+QString roundTrip(const QString &path, const QByteArray &input, Load load, Save save, State state, bool crlf = true)
+{
+    writeBytes(path, input);
+    tryStep(load);
+    const QStringList read = state();
+    if (const auto failure = tryStep(save))
+        return QStringLiteral("writing failed: ") + failure->text;
+    const QByteArray written = fileBytes(path);
+    tryStep(load);
+    if (const QStringList again = state(); again != read)
+        return QStringLiteral("%1 reads otherwise once written: %2\n---\n%3")
+            .arg(path, read.join(QLatin1Char('|')), again.join(QLatin1Char('|')));
+    tryStep(save);
+    const QByteArray again = fileBytes(path);
+    if (again != written)
+        return QStringLiteral("%1 changes when read and written again:\n%2\n---\n%3")
+            .arg(path, QString::fromLatin1(written.toPercentEncoding(" =[]")),
+                 QString::fromLatin1(again.toPercentEncoding(" =[]")));
+    return crlf ? crlfFault(path) : QString();
+}
+
+QStringList listItems(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+QStringList clientSettingsState(const FrmMain &m)
+{
+    return {m.friendlyname->text(), QString::number(m.ListenPort), QString::number(m.SendPort)};
+}
+
+// ---- the client's files
+
+QString settingsTarget(const QByteArray &input)
+{
+    TestClient &t = programs().client;
+    FrmMain &m = t.main();
+    t.writeLines(QStringLiteral("settings.txt"), BaseSettings);
+    tryStep([&] { m.loadusers_Click(); });
+    QFile::remove(t.path(QStringLiteral("users.txt")));
+    if (QString fault = roundTrip(t.path(QStringLiteral("settings.txt")), input, [&] { m.loadusers_Click(); },
+                                  [&] { m.saveusers_Click(); }, [&] { return clientSettingsState(m); });
+        !fault.isEmpty())
+        return fault;
+    if (!fileBytes(t.path(QStringLiteral("settings.txt"))).endsWith("End\r\n"))
+        return QStringLiteral("settings file not ended by End");
+    // Every reader splits lines the same way: lines written with CR LF come back as they were.
+    const QStringList lines = platform::textfile::splitLines(input);
+    QByteArray joined;
+    for (const QString &line : lines)
+        joined += platform::cp1252::encode(line) + "\r\n";
+    if (platform::textfile::splitLines(joined) != lines)
+        return QStringLiteral("lines change when written with CR LF and split again");
+    return QString();
+}
+
+QString usersTarget(const QByteArray &input)
+{
+    TestClient &t = programs().client;
+    FrmMain &m = t.main();
+    t.writeLines(QStringLiteral("settings.txt"), BaseSettings);
+    // The client reads users.txt into empty lists, at start-up.
+    auto load = [&] {
+        m.userlist.clear();
+        m.allusers->clear();
+        m.loadusers_Click();
+    };
+    return roundTrip(t.path(QStringLiteral("users.txt")), input, load,
+                     [&] { m.saveusers_Click(); }, [&] {
+        // An entry of the address [ALL] is listed but never saved.
+        QStringList state;
+        for (const QString &entry : std::as_const(m.userlist))
+            if (!entry.startsWith(QLatin1String("[ALL]")))
+                state << entry;
+        return state;
+    });
+}
+
+QString groupsTarget(const QByteArray &input)
+{
+    TestClient &t = programs().client;
+    GroupsForm &g = *t.client->groups;
+    return roundTrip(t.path(QStringLiteral("groups.txt")), input, [&] { g.loadgroups_Click(); },
+                     [&] { g.savegroups_Click(); }, [&] {
+                         QStringList state = listItems(g.List1);
+                         // Members of a slot without a group name belong to no group.
+                         for (int k = 0; k < 10; ++k)
+                             if (g.usedgroups.value(k) == QLatin1String("1"))
+                                 state << QString::number(k) << g.group[k].names();
+                         // Names are saved in upper case.
+                         for (QString &item : state)
+                             item = platform::cp1252::toUpper(item);
+                         return state;
+                     });
+}
+
+QString historyTarget(const QByteArray &input)
+{
+    TestClient &t = programs().client;
+    HistoryForm &h = *t.client->historyfrm;
+    const QString file = t.path(QStringLiteral("hist.dat"));
+    h.ListView1->clear();
+    // Saving an empty list keeps the file as it is: the file goes first, so that every save writes.
+    return roundTrip(file, input, [&] { h.loadbtn_Click(); }, [&] {
+        QFile::remove(file);
+        h.Savebtn_Click();
+    }, [&] {
+        QStringList state{QStringLiteral("%1,%2,%3").arg(h.ontop).arg(h.minmain).arg(h.anchor)};
+        for (int i = 0; i < h.rowCount(); ++i)
+            state << h.row(i);
+        return state;
+    }, false);
+}
+
+// The running log of a run that did not end normally comes back behind a marker entry; the first
+// flush writes it out again. No entry may be lost or changed on the way.
+QString runningLogTarget(const QByteArray &input)
+{
+    TestClient &t = programs().client;
+    FrmMain &m = t.main();
+    const QString temp = t.path(QStringLiteral("logs/logtemp.txt"));
+    t.client->log->clear();
+    m.runningLogEntries.clear();
+    writeBytes(temp, input);
+    const std::optional<QStringList> lines = platform::textfile::readLines(temp);
+    if (!lines)
+        return QStringLiteral("running log unreadable");
+    m.addLog(QStringLiteral("marker"));
+    for (const QString &line : *lines)
+        m.addLog(line);
+    const QStringList entries = t.client->log->entries();
+    if (entries != QStringList{QStringLiteral("marker")} + *lines)
+        return QStringLiteral("the log window does not hold the entries carried over");
+    if (const auto failure = tryStep([&] { m.cleanlog_Click(); }))
+        return QStringLiteral("flush failed: ") + failure->text;
+    QString fault;
+    if (QFile::exists(temp)) {
+        if (platform::textfile::readLines(temp) != entries)
+            fault = QStringLiteral("the running log does not hold its entries after the flush");
+        else
+            fault = crlfFault(temp);
+    } else {
+        // Past 301 entries they move into a closed log.
+        const QStringList closed = QDir(t.path(QStringLiteral("logs"))).entryList({QStringLiteral("log*.txt")});
+        if (closed.size() != 1 || platform::textfile::readLines(t.path(QStringLiteral("logs/")) + closed[0]) != entries)
+            fault = QStringLiteral("the closed log does not hold the entries");
+        for (const QString &name : closed)
+            QFile::remove(t.path(QStringLiteral("logs/")) + name);
+    }
+    return fault;
+}
+
+// buttons.txt: what the reader makes of a file, written back as the Save button writes it, reads
+// back to the same buttons.
+QString buttonsTarget(const QByteArray &input)
+{
+    using namespace buttonsfile;
+    auto save = [](const QList<Record> &records) {
+        QString text;
+        for (const Record &r : records)
+            text += savedLine(QString(r.label).replace(QLatin1Char('"'), QLatin1Char('\'')),
+                              QString(r.text).replace(QLatin1Char('"'), QLatin1Char('\'')), flagValue(r.flag)) +
+                    QStringLiteral("\r\n");
+        return text;
+    };
+    const QList<Record> first = parse(platform::cp1252::decode(input));
+    if (first.size() != Count)
+        return QStringLiteral("%1 buttons read").arg(first.size());
+    const QString written = save(first);
+    const QList<Record> second = parse(written);
+    for (int i = 0; i < Count; ++i) {
+        const Record &a = first[i], &b = second[i];
+        if (b.label != QString(a.label).replace(QLatin1Char('"'), QLatin1Char('\'')) ||
+            b.text != QString(a.text).replace(QLatin1Char('"'), QLatin1Char('\'')) || flagValue(b.flag) != flagValue(a.flag))
+            return QStringLiteral("button %1 changes when written and read again: %2 | %3 | %4")
+                .arg(i + 1)
+                .arg(a.label, b.label)
+                .arg(a.text + QStringLiteral(" -> ") + b.text);
+    }
+    if (save(second) != written)
+        return QStringLiteral("buttons file changes when read and written again");
+    return QString();
+}
+
+// ---- the chat program's file and protocol
+
+QString chatSettingsTarget(const QByteArray &input)
+{
+    TestChat &c = programs().chat;
+    Form1 &f = c.f();
+    c.dialogs->shown.clear();
+    return roundTrip(c.path(QStringLiteral("chatsettings.txt")), input, [&] { f.loadlocalsettings_Click(); },
+                     [&] { f.SAVELOCALSETTINGS_Click(); }, [&] {
+                         return QStringList{f.myname, QString::number(f.DiscoveryPort), QString::number(f.DiscoveryPort1),
+                                            QString::number(f.Check1->checkState()), QString::number(f.Check2->checkState()),
+                                            QString::number(f.Top()), QString::number(f.Left())};
+                     });
+}
+
+// Input: records as the whole-client target's datagrams. Every datagram goes through the chat
+// program's queue; a line its own users would send, with names it allows, must reach them whole.
+QString chatTarget(const QByteArray &input)
+{
+    Programs &p = programs();
+    TestChat &c = p.chat;
+    Form1 &f = c.f();
+    const QList<QByteArray> list = records(input);
+    for (const QByteArray &d : list)
+        c.receive(platform::cp1252::decode(d));
+    c.drain();
+    if (c.chat->ended)
+        return QStringLiteral("the chat program ended");
+    if (!f.que.isEmpty())
+        return QStringLiteral("queue not drained");
+    for (qsizetype i = 0; i + 2 < list.size(); i += 3) {
+        const QString recipient = platform::cp1252::toUpper(platform::cp1252::decode(list[i]));
+        const QString sender = platform::cp1252::toUpper(platform::cp1252::decode(list[i + 1]));
+        const QString text = platform::cp1252::decode(list[i + 2]);
+        if (!chatproto::nameAllowed(recipient) || !chatproto::nameAllowed(sender) || recipient.isEmpty())
+            continue;
+        const QString datagram = chatproto::chatLine(recipient, chatproto::prefix(sender), text);
+        const std::optional<chatproto::Parts> parts = chatproto::takeApart(datagram);
+        if (!parts || parts->recipient != recipient || parts->sender != sender)
+            return QStringLiteral("a line from %1 to %2 is taken apart wrongly").arg(sender, recipient);
+        if (chatproto::isForMe(*parts, recipient) != (sender != recipient))
+            return QStringLiteral("a line to %1 does not reach its recipient").arg(recipient);
+    }
+    f.chattxt->clear();
+    p.chatSegment.sent.clear();
+    return QString();
+}
+
+// ---- the log viewer
+
+// Input: byte 0 gives the length of a search text that follows (0-31), the rest is a log file.
+QString logViewerTarget(const QByteArray &input)
+{
+    if (input.isEmpty())
+        return QString();
+    const int n = qMin<int>(quint8(input[0]) % 32, int(input.size()) - 1);
+    const QString needle = platform::cp1252::decode(input.mid(1, n));
+    const QByteArray log = input.mid(1 + n);
+
+    const QString text = logviewer::logText(log);
+    if (logviewer::logText(platform::cp1252::encode(text)) != text)
+        return QStringLiteral("a log's text changes when saved and shown again");
+
+    const logviewer::CaselessPattern pattern(needle);
+    const QString decoded = platform::cp1252::decode(log);
+    const qsizetype expected = needle.isEmpty() ? -1 : decoded.indexOf(needle, 0, Qt::CaseInsensitive);
+    const qsizetype found = pattern.canMatch() ? pattern.indexIn(log) : -1;
+    if (found != expected)
+        return QStringLiteral("search for \"%1\" finds %2, the decoded text %3").arg(needle).arg(found).arg(expected);
+
+    const logviewer::LogRow row = logviewer::logRow(QStringLiteral("/logs"), needle + QStringLiteral(".txt"));
+    if (row.date.isEmpty())
+        return QStringLiteral("a log row without date: ") + needle;
+    return QString();
+}
+
+// ---- cfgferry
+
+// Input: two records (as the whole-client target's datagrams), the first and the second datagram
+// of a transfer. A list that passes the checks, sent again by the sender's own writers, is the same.
+QString ferryTarget(const QByteArray &input)
+{
+    using namespace transfer;
+    const QList<QByteArray> list = records(input);
+    if (list.size() < 2)
+        return QString();
+    const Collected c1 = collect(platform::cp1252::decode(list[0]));
+    const Collected c2 = collect(platform::cp1252::decode(list[1]));
+    if (c1.kind != Collected::Part1 || c2.kind != Collected::Part2 || !partsComplete(c1.fields, c2.fields))
+        return QString();
+    // What cfgferry installs: enough items, its format version, every check passed. Of the first
+    // marker only the version counts.
+    QStringList items = c1.fields + c2.fields;
+    if (items.size() <= TooFewItems || items[0].left(4) != FormatVersion || check(items) != Verdict::Sound)
+        return QString();
+    items[0] = ButtonsStart;
+
+    TransferSettings s;
+    const QList<TransferKey> &keys = transferKeys();
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString value = common::settingsKeyValue(items[FirstSettingIndex + i], keys[i].key).value_or(QString());
+        if (keys[i].flag)
+            s.*(keys[i].flag) = value.toInt();
+        else
+            s.*(keys[i].text) = value;
+    }
+    const QStringList buttons = items.mid(FirstButtonIndex, LastButtonIndex - FirstButtonIndex + 1);
+    const QStringList groups = items.mid(FirstGroupIndex, items.size() - 1 - FirstGroupIndex);
+    const Collected r1 = collect(buttonsDatagram(items[NameIndex], buttons));
+    const Collected r2 = collect(settingsGroupsDatagram(s, groups));
+    const QStringList again = r1.fields + r2.fields;
+    if (again != items) {
+        qsizetype i = 0;
+        while (i < items.size() && i < again.size() && items[i] == again[i])
+            ++i;
+        return QStringLiteral("a sound transfer changes when sent again, at item %1: \"%2\" -> \"%3\"")
+            .arg(i)
+            .arg(items.value(i), again.value(i));
+    }
+    return QString();
+}
+
+// ---- the client's arrival filter
+
+struct Observed {
+    QStringList userlist, shown, sent, log;
+    QString status;
+    QByteArray users;
+    bool operator==(const Observed &) const = default;
+};
+
+void resetClient(TestClient &t, platform::MemorySegment &segment)
+{
+    FrmMain &m = t.main();
+    // Answers of the last input still on their way are taken in first.
+    for (int round = 0; round < 3; ++round) {
+        segment.flush();
+        t.dispatchAll();
+    }
+    m.userlist.clear();
+    m.allusers->clear();
+    m.setAway(0);
+    QFile::remove(t.path(QStringLiteral("users.txt")));
+    tryStep([&] { m.dissmissall_Click(); });
+    t.client->log->clear();
+    t.dialogs->shown.clear();
+}
+
+Observed observe(TestClient &t, const platform::MemorySegment &segment)
+{
+    Observed o;
+    o.userlist = t.main().userlist;
+    o.shown = shownUsers(t.main());
+    for (const auto &s : segment.sent)
+        if (s.from == QLatin1String("10.0.0.1"))
+            o.sent << s.text;
+    o.log = t.client->log->entries();
+    o.status = t.main().statustext->text();
+    o.users = t.readBytes(QStringLiteral("users.txt"));
+    return o;
+}
+
+// Input: byte 0 and datagram records as the whole-client target's. The datagrams reach one client
+// through its arrival filter and another straight into its queue: both must end the same.
+QString arrivalTarget(const QByteArray &input)
+{
+    if (input.isEmpty())
+        return QString();
+    Programs &p = programs();
+    const QList<QByteArray> list = records(input);
+    const bool away = (quint8(input[0]) / 3) % 2 == 1;
+    for (auto [t, segment] : {std::pair{&p.client, &p.segment}, std::pair{&p.reference, &p.referenceSegment}}) {
+        resetClient(*t, *segment);
+        if (away) {
+            t->client->settings->autorespond = QStringLiteral("Forward to: BOB");
+            t->main().setAway(1);
+        }
+    }
+    p.segment.sent.clear();
+    p.referenceSegment.sent.clear();
+
+    FrmMain &m = p.client.main();
+    m.boxopen = 1;   // everything arrives before the dispatcher runs, as in the reference
+    for (const QByteArray &d : list)
+        p.peer->sendData(platform::cp1252::decode(d));
+    p.segment.flush();
+    m.boxopen = 0;
+    for (const QByteArray &d : list)
+        p.reference.receive(platform::cp1252::decode(d));
+    // The clients' own answers come back to them through their filters, alike.
+    for (int round = 0; round < 3; ++round) {
+        p.client.dispatchAll();
+        p.reference.dispatchAll();
+        p.segment.flush();
+        p.referenceSegment.flush();
+    }
+    p.client.dispatchAll();
+    p.reference.dispatchAll();
+
+    for (TestClient *t : {&p.client, &p.reference}) {
+        if (t->client->menuform->ended)
+            return QStringLiteral("a client ended");
+        if (!t->main().cue.isEmpty() || t->main().boxopen != 0)
+            return QStringLiteral("%1: %2 left in the queue, guard %3")
+                .arg(t == &p.client ? QStringLiteral("filtering client") : QStringLiteral("reference client"))
+                .arg(t->main().cue.size())
+                .arg(t->main().boxopen);
+    }
+    const Observed filtered = observe(p.client, p.segment), all = observe(p.reference, p.referenceSegment);
+    if (!(filtered == all)) {
+        QString what;
+        if (filtered.userlist != all.userlist) what += QStringLiteral(" directory");
+        if (filtered.shown != all.shown) what += QStringLiteral(" visible list");
+        if (filtered.sent != all.sent) what += QStringLiteral(" datagrams sent");
+        if (filtered.log != all.log) what += QStringLiteral(" log");
+        if (filtered.status != all.status) what += QStringLiteral(" status line");
+        if (filtered.users != all.users) what += QStringLiteral(" users file");
+        return QStringLiteral("the arrival filter drops what the dispatcher acts on:") + what +
+               QStringLiteral("\nfiltered: ") + filtered.sent.join(QLatin1Char('|')) + filtered.log.join(QLatin1Char('|')) +
+               QStringLiteral("\nall:      ") + all.sent.join(QLatin1Char('|')) + all.log.join(QLatin1Char('|'));
+    }
+    return QString();
+}
+
+}  // namespace
+
+const QList<Target> &targets()
+{
+    static const QList<Target> list{
+        {"settings", "the client's settings.txt: read, write, read again", settingsTarget},
+        {"users", "the client's users.txt: read, write, read again", usersTarget},
+        {"buttons", "buttons.txt: read, write, read again", buttonsTarget},
+        {"groups", "groups.txt: read, write, read again", groupsTarget},
+        {"history", "hist.dat: read, write, read again", historyTarget},
+        {"runninglog", "the running log carried over: no entry lost", runningLogTarget},
+        {"chatsettings", "chatsettings.txt: read, write, read again", chatSettingsTarget},
+        {"chat", "the chat program's queue and its datagrams' parts", chatTarget},
+        {"logviewer", "the log viewer's log text and search", logViewerTarget},
+        {"ferry", "cfgferry's received configuration and its checks", ferryTarget},
+        {"arrival", "the client's arrival filter against dispatching everything", arrivalTarget},
+    };
+    return list;
+}
+
+void removeTargetFolders()
+{
+    if (Programs *p = programsHeld()) {
+        p->client.dir.remove();
+        p->reference.dir.remove();
+        p->chat.dir.remove();
+    }
+}
+
+void closeTargets()
+{
+    delete programsHeld();
+    programsHeld() = nullptr;
+}
+
+const Target *findTarget(QStringView name)
+{
+    for (const Target &t : targets())
+        if (name == QLatin1String(t.name))
+            return &t;
+    return nullptr;
+}
+
+}  // namespace fuzz
