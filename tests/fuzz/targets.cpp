@@ -190,6 +190,11 @@ QString historyTarget(const QByteArray &input)
     HistoryForm &h = *t.client->historyfrm;
     const QString file = t.path(QStringLiteral("hist.dat"));
     h.ListView1->clear();
+    // Each input is the hist.dat of a new run: no copy of an earlier damaged file, no note.
+    h.fileKept = false;
+    h.fileNote.clear();
+    for (const QString &copy : QDir(t.path(QString())).entryList({QStringLiteral("hist_copy*.dat")}))
+        QFile::remove(t.path(copy));
     // Saving an empty list keeps the file as it is: the file goes first, so that every save writes.
     return roundTrip(file, input, [&] { h.loadbtn_Click(); }, [&] {
         QFile::remove(file);
