@@ -80,7 +80,6 @@ public:
     // Rewrites hist.dat; an empty list leaves an existing file as it is. Throws ClientError, also
     // when the file is kept (below).
     void Savebtn_Click();
-    bool fileKept = false;       // hist.dat could not be read (or its damage not copied): never written
     QString fileNote;            // what the user is told once about it, empty when nothing (left)
     void tellFileNote();         // shows fileNote under the ModalGuard, once
 

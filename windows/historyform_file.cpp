@@ -131,10 +131,9 @@ void HistoryForm::loadbtn_Click()
     const QString file = client.path(QStringLiteral("hist.dat"));
     if (!QFile::exists(file))
         return;
-    const std::optional<QString> text = platform::textfile::readAll(file);
+    // A file that cannot be read is held by the run's read guard: this run never writes it.
+    const std::optional<QString> text = client.p.files.readAll(file);
     if (!text) {
-        // Whatever it holds stays: this run never writes the file.
-        fileKept = true;
         fileNote = QStringLiteral("Cannot read ") + file + QStringLiteral(". It is left as it is: this run does not save the history.");
         throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + file);
     }
@@ -201,7 +200,9 @@ void HistoryForm::loadbtn_Click()
         // The next save writes only what could be read: the original goes beside it first, and
         // when no copy can be made the file is left as it is.
         const QString copy = keepCopy(QFileInfo(file).absolutePath(), t);
-        fileKept = copy.isEmpty();
+        const bool fileKept = copy.isEmpty();
+        if (fileKept)
+            client.p.files.noteRead(file, false);
         fileNote = QStringLiteral("The history file hist.dat is damaged: ") + QString::number(read) +
                    (read == 1 ? QStringLiteral(" row") : QStringLiteral(" rows")) + QStringLiteral(" could be read. ") +
                    (fileKept ? QStringLiteral("It could not be copied, so this run leaves it as it is.")
@@ -223,7 +224,7 @@ void HistoryForm::tellFileNote()
 void HistoryForm::Savebtn_Click()
 {
     const QString file = client.path(QStringLiteral("hist.dat"));
-    if (fileKept)
+    if (client.p.files.isHeld(file))
         throw ClientError(errnum::PathFileAccess,
                           QStringLiteral("Cannot save ") + file + QStringLiteral(": it could not be read whole and is left as it is."));
     // An empty list keeps the stored rows (a Clear is undone at the next start); only where no

@@ -191,7 +191,7 @@ QString historyTarget(const QByteArray &input)
     const QString file = t.path(QStringLiteral("hist.dat"));
     h.ListView1->clear();
     // Each input is the hist.dat of a new run: no copy of an earlier damaged file, no note.
-    h.fileKept = false;
+    t.client->p.files.noteRead(file, true);
     h.fileNote.clear();
     for (const QString &copy : QDir(t.path(QString())).entryList({QStringLiteral("hist_copy*.dat")}))
         QFile::remove(t.path(copy));
