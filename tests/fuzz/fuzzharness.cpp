@@ -9,7 +9,9 @@
 #include "windows/logform.h"
 #include "windows/settingsform.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +97,36 @@ void useFastTempFolder()
         return true;
     }();
     Q_UNUSED(done);
+}
+
+namespace {
+class OffScreen : public QObject {
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Polish && o->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(o);
+            if (w->isWindow()) {
+                if (!w->isVisible())
+                    w->setAttribute(Qt::WA_DontShowOnScreen);
+                w->setUpdatesEnabled(false);
+            }
+        }
+        return false;
+    }
+};
+}  // namespace
+
+void keepWindowsOffScreen()
+{
+    static OffScreen *filter = [] {
+        auto *f = new OffScreen;
+        qApp->installEventFilter(f);
+        return f;
+    }();
+    Q_UNUSED(filter);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        w->setUpdatesEnabled(false);
 }
 
 size_t randomMutation(uint8_t *data, size_t size, size_t maxSize)
@@ -260,6 +292,7 @@ Harness::Harness(bool ownWorkingFolder) : ownWorkingFolder_(ownWorkingFolder)
                          QStringLiteral("[AUTORESPONSEFORWARD ]=1"), QStringLiteral("End")});
     client_->client->menuform->Form_Load();
     client_->main().Timer1.stop();
+    keepWindowsOffScreen();
     outsideBefore_ = entries(root()->path()) + entries(root()->filePath(QStringLiteral("tmp")));
 }
 

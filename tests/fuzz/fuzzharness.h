@@ -45,6 +45,11 @@ QString crlfFault(const QString &path);
 // a disk folder's synced renames would cost more than the code under test.
 void useFastTempFolder();
 
+// Windows are not painted: those that exist now and those shown later, which are also shown off
+// screen (they count as visible but are never exposed). Painting would otherwise take most of an
+// input's time on the offscreen platform.
+void keepWindowsOffScreen();
+
 class Harness {
 public:
     // With ownWorkingFolder the process moves into an empty folder of its own, which must stay

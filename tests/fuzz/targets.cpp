@@ -63,7 +63,9 @@ Programs &programs()
     Programs *&p = programsHeld();
     if (!p) {
         useFastTempFolder();
+        keepWindowsOffScreen();
         p = new Programs;
+        keepWindowsOffScreen();
     }
     return *p;
 }
