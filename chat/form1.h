@@ -197,6 +197,10 @@ public:
     void SAVELOCALSETTINGS_Click();
     // Writes the file as SAVELOCALSETTINGS_Click does; the failure's number and text, if any.
     std::optional<ChatFailure> writeLocalSettings();
+    // The file's lines read into the program, and the lines the writer makes: the two above
+    // without the file (the port defaults and conflict are the loader's and the writer's).
+    void readLocalSettingsLines(const QStringList &lines);
+    QStringList localSettingsLines() const;
     void setListeningPort(int port);  // DiscoveryPort and ResponsePort1
     void setSendingPort(int port);    // DiscoveryPort1 and ResponsePort
 

@@ -91,7 +91,29 @@ void Form1::loadlocalsettings_Click()
     chat.p.files.noteRead(path, file.status() != common::SettingsFile::Status::Unreadable);
     if (file.status() == common::SettingsFile::Status::Unreadable)
         chat.showError(chaterr::PathFileAccess, QStringLiteral("Path/File access error"));
-    for (const QString &line : file.lines()) {
+    readLocalSettingsLines(file.lines());
+
+    if (DiscoveryPort == 0 || ResponsePort == 0 || DiscoveryPort1 == 0 || ResponsePort1 == 0) {
+        setListeningPort(DefaultListeningPort);
+        setSendingPort(DefaultSendingPort);
+        SAVELOCALSETTINGS_Click();
+    }
+    if (DiscoveryPort == DiscoveryPort1) {
+        chat.msgBox(QStringLiteral("Port Number conflict.\r\n\r\nPorts set to defaults"));
+        setListeningPort(DefaultListeningPort);
+        setSendingPort(DefaultSendingPort);
+        SAVELOCALSETTINGS_Click();
+    }
+}
+
+void Form1::readLocalSettingsLines(const QStringList &lines)
+{
+    // Every statement that fails is reported and reading goes on with the next.
+    auto step = [this](auto &&f) {
+        if (const auto failure = tryChatStep(f))
+            chat.showError(failure->number, failure->text);
+    };
+    for (const QString &line : lines) {
         if (line.size() <= common::SettingsKeyFieldLength)
             continue;
         const QString key = line.left(common::SettingsKeyFieldLength);
@@ -114,18 +136,6 @@ void Form1::loadlocalsettings_Click()
             }
         });
     }
-
-    if (DiscoveryPort == 0 || ResponsePort == 0 || DiscoveryPort1 == 0 || ResponsePort1 == 0) {
-        setListeningPort(DefaultListeningPort);
-        setSendingPort(DefaultSendingPort);
-        SAVELOCALSETTINGS_Click();
-    }
-    if (DiscoveryPort == DiscoveryPort1) {
-        chat.msgBox(QStringLiteral("Port Number conflict.\r\n\r\nPorts set to defaults"));
-        setListeningPort(DefaultListeningPort);
-        setSendingPort(DefaultSendingPort);
-        SAVELOCALSETTINGS_Click();
-    }
 }
 
 void Form1::SAVELOCALSETTINGS_Click()
@@ -141,7 +151,12 @@ std::optional<ChatFailure> Form1::writeLocalSettings()
         setListeningPort(DefaultListeningPort);
         setSendingPort(DefaultSendingPort);
     }
-    const QStringList lines{
+    return tryChatStep([&] { write(chat.p.files, chat.path(SettingsFileName), localSettingsLines()); });
+}
+
+QStringList Form1::localSettingsLines() const
+{
+    return {
         keyLine("SOUNDON", QString::number(boxValue(Check1))),
         keyLine("AUTOPOPUP", QString::number(boxValue(Check2))),
         keyLine("TOP", QString::number(Top())),
@@ -150,5 +165,4 @@ std::optional<ChatFailure> Form1::writeLocalSettings()
         keyLine("CHATLISTENINGPORT", QString::number(ResponsePort1)),
         keyLine("CHATSENDINGPORT", QString::number(ResponsePort)),
     };
-    return tryChatStep([&] { write(chat.p.files, chat.path(SettingsFileName), lines); });
 }

@@ -137,6 +137,12 @@ public:
     // now and every other preference as last saved (the name and port changes save at once).
     void saveNameAndPorts();
     void saveusers_Click();
+    // The readers and writers of the two files' lines, without the files: loadusers_Click and
+    // saveusers_Click run them on what they read and write.
+    void readSettingsLines(const QStringList &lines);   // fills the store and the main window
+    void readUsersLines(const QStringList &lines);      // adds each stored user to userlist
+    QStringList usersLines() const;                     // users.txt as the writer makes it
+    QStringList settingsLines() const;  // settings.txt as the writer makes it from the store
     void KillProcess(const QString &name);
     void autostartUpkeep();
     QString autostartCommand() const;
@@ -328,7 +334,6 @@ private:
     QString askDisplayName(const QString &prompt, const QString &title, const QString &suggestion);
     bool rebindReporting();
     void saveReporting();               // saveNameAndPorts; a failure is shown in a box
-    QStringList settingsLines() const;  // settings.txt as the writer makes it from the store
     void writeSettings(const QStringList &lines);
     void consume();
     void finish();

@@ -85,16 +85,122 @@ void setFontSize(QWidget *w, int points)
 
 }  // namespace
 
-void FrmMain::loadusers_Click()
+void FrmMain::readSettingsLines(const QStringList &lines)
 {
     SettingsForm &s = *client.settings;
     MenuForm &m = *client.menuform;
-    const QString settingsPath = client.path(QStringLiteral("settings.txt"));
-
     auto showArmenu = [&](int n, const QString &text) {
         m.armenu[n]->setText(text);
         m.armenu[n]->setVisible(!text.isEmpty());
     };
+
+    for (const QString &line : lines) {
+        const int key = keyOf(line);
+        if (key < 0)
+            continue;
+        const QString value = line.mid(common::SettingsKeyFieldLength);
+        switch (key) {
+        case MyName:
+            friendlyname->setText(platform::cp1252::toUpper(value));
+            s.friendlyname->setText(platform::cp1252::toUpper(value));
+            break;
+        case ListeningPort: setNumber(ListenPort, value); break;
+        case SendingPort: setNumber(SendPort, value); break;
+        case PlaySound: setBox(s.soundon, value); break;
+        case ReplyToAll: setBox(s.replytoall, value); break;
+        case ShowOwn: setBox(s.myown, value); break;
+        case AutoResponseMsg:
+        case AutoResponseMsg1:
+        case AutoResponseMsg2: {
+            const int n = key - AutoResponseMsg;
+            s.ar[n]->setText(value);
+            if (n == 0)
+                s.autorespond = value;
+            showArmenu(n, value);
+            break;
+        }
+        case AutoResponseMsg3: {
+            s.ar[3]->setText(value.left(4) == QLatin1String("Forw") ? value : QString());
+            const QString item = s.ar[3]->text();
+            if (item.isEmpty()) {
+                s.setAr3temp(QString());
+                m.armenu[3]->setVisible(false);
+            } else {
+                m.armenu[3]->setText(item);
+                s.setAr3temp(item.mid(12));
+                m.armenu[3]->setVisible(true);
+            }
+            break;
+        }
+        case AutoResponseForward: setBox(s.autoreply, value); break;
+        case AutoResponseAllow: {
+            setBox(s.autoresmaster, value);
+            const bool allow = s.autoresmaster->value() == 1;
+            awayEnabled = allow;
+            GlyphButton2->setEnabled(allow);
+            GlyphButton2->setVisible(allow);
+            m.closeall[2]->setEnabled(allow);
+            m.checkArmenu(4);
+            break;
+        }
+        case ShowMeInList: setBox(s.showme, value); break;
+        case StartWithWindows: setBox(s.autostartup, value); break;
+        case MinimizeOnStart: setBox(s.startminimized, value); break;
+        case KeepInFront: setBox(s.ontop, value); break;
+        case MessageFontSize: {
+            s.msgfontsize->setEditText(value);
+            const int size = common::val(s.msgfontsize->currentText());
+            setFontSize(messagetext, size);
+            if (size > 0)   // a size of no number leaves every window's font as it is
+                s.popupState.fontSize = size;
+            client.forBuiltPopups([size](PopupForm &w) { w.setMessageFontSize(size); });
+            client.historyfrm->setMessageFontSize(size);
+            client.historyfrm->selectit();
+            setFontSize(allusers, size);
+            setFontSize(List1, size);
+            List1->setFixedHeight(twipsToPx(fontSizeToHeight(List1->font().pointSize())));
+            if (client.popuplast.built())
+                client.popuplast->Label1_Click();
+            break;
+        }
+        case UserListFont:
+            setBox(s.userlistfont, value);
+            setFontSize(allusers, s.userlistfont->value() == 0 ? messagetext->font().pointSize() : 7);
+            allusers->setFixedHeight(twipsToPx(fontSizeToHeight(allusers->font().pointSize())));
+            break;
+        case StartClearUserCache: setBox(s.startclearusers, value); break;
+        case ResetPorts: setBox(s.resetports, value); break;
+        case EnterSend: setBox(s.entersend, value); break;
+        case HideEnterSendTip: setBox(s.hidetip, value); break;
+        case WaveFile:
+            s.setWavefile(value);
+            wavefile = s.wavefile;
+            break;
+        case WinPosX:
+        case WinPosY: {
+            const bool x = key == WinPosX;
+            if (client.loading->progress() != 15) {
+                int edge = x ? Left() : Top();
+                setNumber(edge, value);
+                x ? setLeft(edge) : setTop(edge);
+            }
+            if ((x ? Left() : Top()) < 0)
+                x ? setLeft(0) : setTop(0);
+            break;
+        }
+        case AutoCheckUsers:
+            setBox(s.autocheckusers, value);
+            autocheckusers = s.autocheckusers->value() == 1 ? 1 : 0;
+            break;
+        case UseWatchdog: break;
+        }
+    }
+}
+
+void FrmMain::loadusers_Click()
+{
+    SettingsForm &s = *client.settings;
+    const QString settingsPath = client.path(QStringLiteral("settings.txt"));
 
     // A file that cannot be read is reported once both were tried: the users file is still read
     // when the settings file is not, so that no later save of the list drops the stored users.
@@ -106,109 +212,8 @@ void FrmMain::loadusers_Click()
         if (!lines)
             unreadable << QStringLiteral("Cannot read ") + settingsPath;
     }
-    if (lines) {
-        for (const QString &line : *lines) {
-            const int key = keyOf(line);
-            if (key < 0)
-                continue;
-            const QString value = line.mid(common::SettingsKeyFieldLength);
-            switch (key) {
-            case MyName:
-                friendlyname->setText(platform::cp1252::toUpper(value));
-                s.friendlyname->setText(platform::cp1252::toUpper(value));
-                break;
-            case ListeningPort: setNumber(ListenPort, value); break;
-            case SendingPort: setNumber(SendPort, value); break;
-            case PlaySound: setBox(s.soundon, value); break;
-            case ReplyToAll: setBox(s.replytoall, value); break;
-            case ShowOwn: setBox(s.myown, value); break;
-            case AutoResponseMsg:
-            case AutoResponseMsg1:
-            case AutoResponseMsg2: {
-                const int n = key - AutoResponseMsg;
-                s.ar[n]->setText(value);
-                if (n == 0)
-                    s.autorespond = value;
-                showArmenu(n, value);
-                break;
-            }
-            case AutoResponseMsg3: {
-                s.ar[3]->setText(value.left(4) == QLatin1String("Forw") ? value : QString());
-                const QString item = s.ar[3]->text();
-                if (item.isEmpty()) {
-                    s.setAr3temp(QString());
-                    m.armenu[3]->setVisible(false);
-                } else {
-                    m.armenu[3]->setText(item);
-                    s.setAr3temp(item.mid(12));
-                    m.armenu[3]->setVisible(true);
-                }
-                break;
-            }
-            case AutoResponseForward: setBox(s.autoreply, value); break;
-            case AutoResponseAllow: {
-                setBox(s.autoresmaster, value);
-                const bool allow = s.autoresmaster->value() == 1;
-                awayEnabled = allow;
-                GlyphButton2->setEnabled(allow);
-                GlyphButton2->setVisible(allow);
-                m.closeall[2]->setEnabled(allow);
-                m.checkArmenu(4);
-                break;
-            }
-            case ShowMeInList: setBox(s.showme, value); break;
-            case StartWithWindows: setBox(s.autostartup, value); break;
-            case MinimizeOnStart: setBox(s.startminimized, value); break;
-            case KeepInFront: setBox(s.ontop, value); break;
-            case MessageFontSize: {
-                s.msgfontsize->setEditText(value);
-                const int size = common::val(s.msgfontsize->currentText());
-                setFontSize(messagetext, size);
-                if (size > 0)   // a size of no number leaves every window's font as it is
-                    s.popupState.fontSize = size;
-                client.forBuiltPopups([size](PopupForm &w) { w.setMessageFontSize(size); });
-                client.historyfrm->setMessageFontSize(size);
-                client.historyfrm->selectit();
-                setFontSize(allusers, size);
-                setFontSize(List1, size);
-                List1->setFixedHeight(twipsToPx(fontSizeToHeight(List1->font().pointSize())));
-                if (client.popuplast.built())
-                    client.popuplast->Label1_Click();
-                break;
-            }
-            case UserListFont:
-                setBox(s.userlistfont, value);
-                setFontSize(allusers, s.userlistfont->value() == 0 ? messagetext->font().pointSize() : 7);
-                allusers->setFixedHeight(twipsToPx(fontSizeToHeight(allusers->font().pointSize())));
-                break;
-            case StartClearUserCache: setBox(s.startclearusers, value); break;
-            case ResetPorts: setBox(s.resetports, value); break;
-            case EnterSend: setBox(s.entersend, value); break;
-            case HideEnterSendTip: setBox(s.hidetip, value); break;
-            case WaveFile:
-                s.setWavefile(value);
-                wavefile = s.wavefile;
-                break;
-            case WinPosX:
-            case WinPosY: {
-                const bool x = key == WinPosX;
-                if (client.loading->progress() != 15) {
-                    int edge = x ? Left() : Top();
-                    setNumber(edge, value);
-                    x ? setLeft(edge) : setTop(edge);
-                }
-                if ((x ? Left() : Top()) < 0)
-                    x ? setLeft(0) : setTop(0);
-                break;
-            }
-            case AutoCheckUsers:
-                setBox(s.autocheckusers, value);
-                autocheckusers = s.autocheckusers->value() == 1 ? 1 : 0;
-                break;
-            case UseWatchdog: break;
-            }
-        }
-    }
+    if (lines)
+        readSettingsLines(*lines);
 
     // Sound file: the default beside the program when none is set or the file is gone.
     const QString defaultWave = client.path(QStringLiteral("tavix.wav"));
@@ -258,12 +263,26 @@ void FrmMain::loadusers_Click()
         const std::optional<QStringList> users = client.p.files.readLines(usersPath);
         if (!users)
             unreadable << QStringLiteral("Cannot read ") + usersPath;
-        for (const QString &line : users.value_or(QStringList()))
-            if (line != QLatin1String("[ALL]=ALL"))
-                controls::addSorted(userlist, platform::cp1252::toUpper(line));
+        readUsersLines(users.value_or(QStringList()));
     }
     if (!unreadable.isEmpty())
         throw ClientError(errnum::PathFileAccess, unreadable.join(QStringLiteral("\r\n")));
+}
+
+void FrmMain::readUsersLines(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        if (line != QLatin1String("[ALL]=ALL"))
+            controls::addSorted(userlist, platform::cp1252::toUpper(line));
+}
+
+QStringList FrmMain::usersLines() const
+{
+    QStringList out;
+    for (const QString &entry : std::as_const(userlist))
+        if (entry.left(5) != QLatin1String("[ALL]"))
+            out << platform::cp1252::toUpper(entry);
+    return out;
 }
 
 QStringList FrmMain::settingsLines() const
@@ -350,13 +369,9 @@ void FrmMain::saveNameAndPorts()
 
 void FrmMain::saveusers_Click()
 {
-    QStringList out;
-    for (const QString &entry : std::as_const(userlist))
-        if (entry.left(5) != QLatin1String("[ALL]"))
-            out << platform::cp1252::toUpper(entry);
     // The settings are saved also when the users file cannot be: the first failure is reported.
     QString error;
-    const bool saved = client.p.files.writeLines(client.path(QStringLiteral("users.txt")), out, &error);
+    const bool saved = client.p.files.writeLines(client.path(QStringLiteral("users.txt")), usersLines(), &error);
     saveallsettings_Click();
     if (!saved)
         throw ClientError(errnum::PathFileAccess, error);

@@ -14,16 +14,6 @@ namespace platform::textfile {
 
 namespace {
 
-QByteArray joinLines(const QStringList &lines)
-{
-    QByteArray bytes;
-    for (const QString &line : lines) {
-        bytes += cp1252::encode(line);
-        bytes += "\r\n";
-    }
-    return bytes;
-}
-
 void setError(QString *error, const QString &text)
 {
     if (error)
@@ -67,6 +57,16 @@ std::optional<QByteArray> readBytes(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     return f.readAll();
+}
+
+QByteArray joinLines(const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes += cp1252::encode(line);
+        bytes += "\r\n";
+    }
+    return bytes;
 }
 
 std::optional<QStringList> readLines(const QString &path)

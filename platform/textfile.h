@@ -15,6 +15,9 @@ std::optional<QStringList> readLines(const QString &path);
 // The lines of bytes already read, split as readLines splits a file.
 QStringList splitLines(const QByteArray &bytes);
 
+// The bytes writeLines writes for the lines: each in the code page, followed by CR LF.
+QByteArray joinLines(const QStringList &lines);
+
 // The file's bytes as they are; nullopt when it cannot be opened or read.
 std::optional<QByteArray> readBytes(const QString &path);
 

@@ -196,14 +196,18 @@ void GroupsForm::loadgroups_Click()
     const std::optional<QStringList> lines = client.p.files.readLines(file);
     if (!lines)
         throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + file);
+    readGroupLines(*lines);
+}
 
+void GroupsForm::readGroupLines(const QStringList &lines)
+{
     List1->clear();
     usedgroups.clear();
     for (int k = 0; k < 10; ++k) {
         group[k].clear();
         usedgroups << QStringLiteral("0");
     }
-    for (const QString &line : *lines) {
+    for (const QString &line : lines) {
         if (line.size() < 16 || !line.startsWith(QLatin1String("[Group")))
             continue;
         const int nn = line.mid(6, 2).toInt();
@@ -241,7 +245,7 @@ QString GroupsForm::memberAddress(int slot, int index)
     return address;
 }
 
-void GroupsForm::savegroups_Click()
+QStringList GroupsForm::groupLines() const
 {
     QStringList lines;
     for (int k = 0; k < 10; ++k) {
@@ -275,8 +279,13 @@ void GroupsForm::savegroups_Click()
             lines << memberTag(k) + address;
         }
     }
+    return lines;
+}
+
+void GroupsForm::savegroups_Click()
+{
     QString error;
-    if (!client.p.files.writeLines(client.path(QStringLiteral("groups.txt")), lines, &error))
+    if (!client.p.files.writeLines(client.path(QStringLiteral("groups.txt")), groupLines(), &error))
         throw ClientError(errnum::PathFileAccess, error);
 }
 

@@ -71,6 +71,9 @@ public:
     void loadgroups_Click();
     // Writes groups.txt from the lists; throws ClientError when it cannot be written.
     void savegroups_Click();
+    // The file's lines into the lists, and the lines the lists make: the two above without files.
+    void readGroupLines(const QStringList &lines);
+    QStringList groupLines() const;
     // Where a group message to member `index` of `slot` goes: its name looked up in the user
     // list. Never everyone: a member called ALL keeps the address it was read with, else "[---]".
     QString memberAddress(int slot, int index);

@@ -80,6 +80,11 @@ public:
     // Rewrites hist.dat; an empty list leaves an existing file as it is. Throws ClientError, also
     // when the file is kept (below).
     void Savebtn_Click();
+    // The two above without the file: the rows and options of a file's text (true when the text
+    // does not match its own count or layout, `read` the rows read), and the lines that Save
+    // writes (the list trimmed to its newest rows first).
+    bool readHistoryText(const QString &text, int &read);
+    QStringList historyLines();
     QString fileNote;            // what the user is told once about it, empty when nothing (left)
     void tellFileNote();         // shows fileNote under the ModalGuard, once
 

@@ -137,14 +137,30 @@ void HistoryForm::loadbtn_Click()
         fileNote = QStringLiteral("Cannot read ") + file + QStringLiteral(". It is left as it is: this run does not save the history.");
         throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + file);
     }
+    int read = 0;
+    if (readHistoryText(*text, read)) {
+        // The next save writes only what could be read: the original goes beside it first, and
+        // when no copy can be made the file is left as it is.
+        const QString copy = keepCopy(QFileInfo(file).absolutePath(), *text);
+        const bool fileKept = copy.isEmpty();
+        if (fileKept)
+            client.p.files.noteRead(file, false);
+        fileNote = QStringLiteral("The history file hist.dat is damaged: ") + QString::number(read) +
+                   (read == 1 ? QStringLiteral(" row") : QStringLiteral(" rows")) + QStringLiteral(" could be read. ") +
+                   (fileKept ? QStringLiteral("It could not be copied, so this run leaves it as it is.")
+                             : QStringLiteral("The original is kept as ") + copy + QStringLiteral("."));
+    }
+}
 
+bool HistoryForm::readHistoryText(const QString &t, int &read)
+{
     ListView1->clear();
-    const QString &t = *text;
     qsizetype next = 0;
     const qsizetype end1 = lineEnd(t, 0, &next);
     const QString countLine = t.left(end1);
     const int count = common::val(countLine);
-    bool damaged = !QRegularExpression(QStringLiteral("^ *[0-9]+ *$")).match(countLine).hasMatch();
+    static const QRegularExpression countPattern(QStringLiteral("^ *[0-9]+ *$"));
+    bool damaged = !countPattern.match(countLine).hasMatch();
     const qsizetype start2 = next;
     const qsizetype end2 = lineEnd(t, start2, &next);
     const QStringList flags = t.mid(start2, end2 - start2).split(QLatin1Char(','));
@@ -156,7 +172,7 @@ void HistoryForm::loadbtn_Click()
     // of fields is kept as far as it goes. Only the newest rows stay, so a long file never fills
     // the list beyond them.
     std::deque<QStringList> rows;
-    int read = 0;
+    read = 0;
     bool ended = false;
     qsizetype p = next;
     while (p < t.size()) {
@@ -195,19 +211,7 @@ void HistoryForm::loadbtn_Click()
         ListView1->scrollToItem(lastItem);
     }
     selectit();
-
-    if (damaged) {
-        // The next save writes only what could be read: the original goes beside it first, and
-        // when no copy can be made the file is left as it is.
-        const QString copy = keepCopy(QFileInfo(file).absolutePath(), t);
-        const bool fileKept = copy.isEmpty();
-        if (fileKept)
-            client.p.files.noteRead(file, false);
-        fileNote = QStringLiteral("The history file hist.dat is damaged: ") + QString::number(read) +
-                   (read == 1 ? QStringLiteral(" row") : QStringLiteral(" rows")) + QStringLiteral(" could be read. ") +
-                   (fileKept ? QStringLiteral("It could not be copied, so this run leaves it as it is.")
-                             : QStringLiteral("The original is kept as ") + copy + QStringLiteral("."));
-    }
+    return damaged;
 }
 
 void HistoryForm::tellFileNote()
@@ -231,8 +235,14 @@ void HistoryForm::Savebtn_Click()
     // file exists yet is an empty history written, so that the options are kept.
     if (rowCount() == 0 && QFile::exists(file))
         return;
-    trim();
+    QString error;
+    if (!platform::textfile::writeLines(file, historyLines(), &error))
+        throw ClientError(errnum::PathFileAccess, error);
+}
 
+QStringList HistoryForm::historyLines()
+{
+    trim();
     QStringList lines;
     lines << QStringLiteral(" ") + QString::number(rowCount()) + QStringLiteral(" ");
     lines << QString::number(ontop) + QLatin1Char(',') + QString::number(minmain) + QLatin1Char(',') +
@@ -247,7 +257,5 @@ void HistoryForm::Savebtn_Click()
         lines << q.join(QLatin1Char(','));
     }
     lines << QStringLiteral("--END--") << QString();
-    QString error;
-    if (!platform::textfile::writeLines(file, lines, &error))
-        throw ClientError(errnum::PathFileAccess, error);
+    return lines;
 }

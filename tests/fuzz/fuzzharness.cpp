@@ -74,16 +74,20 @@ QStringList entries(const QString &folder)
 
 QString crlfFault(const QString &path)
 {
-    const QByteArray b = readAll(path);
+    return crlfFault(readAll(path), path);
+}
+
+QString crlfFault(const QByteArray &b, const QString &what)
+{
     if (b.isEmpty())
         return QString();
     if (!b.endsWith("\r\n"))
-        return path + QStringLiteral(": does not end with CR LF");
+        return what + QStringLiteral(": does not end with CR LF");
     for (qsizetype i = 0; i < b.size(); ++i) {
         if (b[i] == '\r' && (i + 1 >= b.size() || b[i + 1] != '\n'))
-            return path + QStringLiteral(": CR without LF at %1").arg(i);
+            return what + QStringLiteral(": CR without LF at %1").arg(i);
         if (b[i] == '\n' && (i == 0 || b[i - 1] != '\r'))
-            return path + QStringLiteral(": LF without CR at %1").arg(i);
+            return what + QStringLiteral(": LF without CR at %1").arg(i);
     }
     return QString();
 }

@@ -40,6 +40,8 @@ size_t randomMutation(uint8_t *data, size_t size, size_t maxSize);
 // Whole CR LF text: empty, or lines each ended by CR LF and no other line break. Empty when the
 // file is so, else what is wrong.
 QString crlfFault(const QString &path);
+// The same for a file's bytes; `what` names the file in the text.
+QString crlfFault(const QByteArray &bytes, const QString &what);
 
 // Puts the temporary folders (TMPDIR) on /dev/shm when it is there: every input writes files, and
 // a disk folder's synced renames would cost more than the code under test.

@@ -37,6 +37,7 @@ struct Programs {
     TestChat chat{chatSegment};
     std::unique_ptr<platform::Network> peerHost = segment.host(QStringLiteral("10.0.0.2"));
     std::unique_ptr<platform::UdpSocket> peer = peerHost->createUdpSocket();
+    QStringList clientSettings;   // the client's preferences after its start, as settings.txt lines
 
     Programs()
     {
@@ -45,6 +46,7 @@ struct Programs {
             t->client->menuform->Form_Load();
             t->main().Timer1.stop();
         }
+        clientSettings = client.main().settingsLines();
         chat.startQuiet(chatSegment, QStringLiteral("ALICE"));
         peer->remoteHost = QStringLiteral("255.255.255.255");
         peer->remotePort = 4111;
@@ -70,11 +72,6 @@ Programs &programs()
     return *p;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    return platform::textfile::readBytes(path).value_or(QByteArray());
-}
-
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -82,30 +79,30 @@ void writeBytes(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-// Reads the input as the file at `path`, then writes, reads and writes again with `load` and
-// `save`. What the second reading holds (`state`) must be what the first held, the two written
-// files must be the same, and whole CR LF text unless `crlf` is false (a format whose quoted
-// fields keep a message's own line breaks).
-template <typename Load, typename Save, typename State>
-QString roundTrip(const QString &path, const QByteArray &input, Load load, Save save, State state, bool crlf = true)
+// Reads the input as a file's bytes with `read`, makes the file's lines with `write` and reads
+// those again. What the second reading holds (`state`) must be what the first held, the two
+// written files must be the same, and whole CR LF text unless `crlf` is false (a format whose
+// quoted fields keep a message's own line breaks). Files are not touched: the readers and writers
+// run on the bytes and lines the programs' file steps would read and write.
+template <typename Read, typename Write, typename State>
+QString roundTrip(const QString &file, const QByteArray &input, Read read, Write write, State state, bool crlf = true)
 {
-    writeBytes(path, input);
-    tryStep(load);
-    const QStringList read = state();
-    if (const auto failure = tryStep(save))
+    tryStep([&] { read(input); });
+    const QStringList first = state();
+    QByteArray written;
+    if (const auto failure = tryStep([&] { written = platform::textfile::joinLines(write()); }))
         return QStringLiteral("writing failed: ") + failure->text;
-    const QByteArray written = fileBytes(path);
-    tryStep(load);
-    if (const QStringList again = state(); again != read)
+    tryStep([&] { read(written); });
+    if (const QStringList again = state(); again != first)
         return QStringLiteral("%1 reads otherwise once written: %2\n---\n%3")
-            .arg(path, read.join(QLatin1Char('|')), again.join(QLatin1Char('|')));
-    tryStep(save);
-    const QByteArray again = fileBytes(path);
+            .arg(file, first.join(QLatin1Char('|')), again.join(QLatin1Char('|')));
+    QByteArray again;
+    tryStep([&] { again = platform::textfile::joinLines(write()); });
     if (again != written)
         return QStringLiteral("%1 changes when read and written again:\n%2\n---\n%3")
-            .arg(path, QString::fromLatin1(written.toPercentEncoding(" =[]")),
+            .arg(file, QString::fromLatin1(written.toPercentEncoding(" =[]")),
                  QString::fromLatin1(again.toPercentEncoding(" =[]")));
-    return crlf ? crlfFault(path) : QString();
+    return crlf ? crlfFault(written, file) : QString();
 }
 
 QStringList listItems(const QListWidget *list)
@@ -116,49 +113,39 @@ QStringList listItems(const QListWidget *list)
     return out;
 }
 
-QStringList clientSettingsState(const FrmMain &m)
-{
-    return {m.friendlyname->text(), QString::number(m.ListenPort), QString::number(m.SendPort)};
-}
-
 // ---- the client's files
 
 QString settingsTarget(const QByteArray &input)
 {
-    TestClient &t = programs().client;
-    FrmMain &m = t.main();
-    t.writeLines(QStringLiteral("settings.txt"), BaseSettings);
-    tryStep([&] { m.loadusers_Click(); });
-    QFile::remove(t.path(QStringLiteral("users.txt")));
-    if (QString fault = roundTrip(t.path(QStringLiteral("settings.txt")), input, [&] { m.loadusers_Click(); },
-                                  [&] { m.saveusers_Click(); }, [&] { return clientSettingsState(m); });
+    Programs &p = programs();
+    FrmMain &m = p.client.main();
+    // Every input starts from the same preferences: the reader keeps what a file does not set.
+    tryStep([&] { m.readSettingsLines(p.clientSettings); });
+    if (QString fault = roundTrip(QStringLiteral("settings.txt"), input,
+                                  [&](const QByteArray &b) { m.readSettingsLines(platform::textfile::splitLines(b)); },
+                                  [&] { return m.settingsLines(); },
+                                  [&] { return QStringList{m.friendlyname->text(), QString::number(m.ListenPort),
+                                                           QString::number(m.SendPort)}; });
         !fault.isEmpty())
         return fault;
-    if (!fileBytes(t.path(QStringLiteral("settings.txt"))).endsWith("End\r\n"))
+    if (!m.settingsLines().endsWith(QStringLiteral("End")))
         return QStringLiteral("settings file not ended by End");
     // Every reader splits lines the same way: lines written with CR LF come back as they were.
     const QStringList lines = platform::textfile::splitLines(input);
-    QByteArray joined;
-    for (const QString &line : lines)
-        joined += platform::cp1252::encode(line) + "\r\n";
-    if (platform::textfile::splitLines(joined) != lines)
+    if (platform::textfile::splitLines(platform::textfile::joinLines(lines)) != lines)
         return QStringLiteral("lines change when written with CR LF and split again");
     return QString();
 }
 
 QString usersTarget(const QByteArray &input)
 {
-    TestClient &t = programs().client;
-    FrmMain &m = t.main();
-    t.writeLines(QStringLiteral("settings.txt"), BaseSettings);
-    // The client reads users.txt into empty lists, at start-up.
-    auto load = [&] {
+    FrmMain &m = programs().client.main();
+    // The client reads users.txt into an empty list, at start-up.
+    auto read = [&](const QByteArray &b) {
         m.userlist.clear();
-        m.allusers->clear();
-        m.loadusers_Click();
+        m.readUsersLines(platform::textfile::splitLines(b));
     };
-    return roundTrip(t.path(QStringLiteral("users.txt")), input, load,
-                     [&] { m.saveusers_Click(); }, [&] {
+    return roundTrip(QStringLiteral("users.txt"), input, read, [&] { return m.usersLines(); }, [&] {
         // An entry of the address [ALL] is listed but never saved.
         QStringList state;
         for (const QString &entry : std::as_const(m.userlist))
@@ -170,10 +157,10 @@ QString usersTarget(const QByteArray &input)
 
 QString groupsTarget(const QByteArray &input)
 {
-    TestClient &t = programs().client;
-    GroupsForm &g = *t.client->groups;
-    return roundTrip(t.path(QStringLiteral("groups.txt")), input, [&] { g.loadgroups_Click(); },
-                     [&] { g.savegroups_Click(); }, [&] {
+    GroupsForm &g = *programs().client.client->groups;
+    return roundTrip(QStringLiteral("groups.txt"), input,
+                     [&](const QByteArray &b) { g.readGroupLines(platform::textfile::splitLines(b)); },
+                     [&] { return g.groupLines(); }, [&] {
                          QStringList state = listItems(g.List1);
                          // Members of a slot without a group name belong to no group.
                          for (int k = 0; k < 10; ++k)
@@ -188,25 +175,19 @@ QString groupsTarget(const QByteArray &input)
 
 QString historyTarget(const QByteArray &input)
 {
-    TestClient &t = programs().client;
-    HistoryForm &h = *t.client->historyfrm;
-    const QString file = t.path(QStringLiteral("hist.dat"));
-    h.ListView1->clear();
-    // Each input is the hist.dat of a new run: no copy of an earlier damaged file, no note.
-    t.client->p.files.noteRead(file, true);
-    h.fileNote.clear();
-    for (const QString &copy : QDir(t.path(QString())).entryList({QStringLiteral("hist_copy*.dat")}))
-        QFile::remove(t.path(copy));
-    // Saving an empty list keeps the file as it is: the file goes first, so that every save writes.
-    return roundTrip(file, input, [&] { h.loadbtn_Click(); }, [&] {
-        QFile::remove(file);
-        h.Savebtn_Click();
-    }, [&] {
-        QStringList state{QStringLiteral("%1,%2,%3").arg(h.ontop).arg(h.minmain).arg(h.anchor)};
-        for (int i = 0; i < h.rowCount(); ++i)
-            state << h.row(i);
-        return state;
-    }, false);
+    HistoryForm &h = *programs().client.client->historyfrm;
+    return roundTrip(QStringLiteral("hist.dat"), input,
+                     [&](const QByteArray &b) {
+                         int read = 0;
+                         h.readHistoryText(platform::cp1252::decode(b), read);
+                     },
+                     [&] { return h.historyLines(); }, [&] {
+                         QStringList state{QStringLiteral("%1,%2,%3").arg(h.ontop).arg(h.minmain).arg(h.anchor)};
+                         for (int i = 0; i < h.rowCount(); ++i)
+                             state << h.row(i);
+                         return state;
+                     },
+                     false);
 }
 
 // The running log of a run that did not end normally comes back behind a marker entry; the first
@@ -286,12 +267,17 @@ QString chatSettingsTarget(const QByteArray &input)
     TestChat &c = programs().chat;
     Form1 &f = c.f();
     c.dialogs->shown.clear();
-    return roundTrip(c.path(QStringLiteral("chatsettings.txt")), input, [&] { f.loadlocalsettings_Click(); },
-                     [&] { f.SAVELOCALSETTINGS_Click(); }, [&] {
-                         return QStringList{f.myname, QString::number(f.DiscoveryPort), QString::number(f.DiscoveryPort1),
-                                            QString::number(f.Check1->checkState()), QString::number(f.Check2->checkState()),
-                                            QString::number(f.Top()), QString::number(f.Left())};
-                     });
+    // The loader reads into ports of 0 (none yet).
+    auto read = [&](const QByteArray &b) {
+        f.setListeningPort(0);
+        f.setSendingPort(0);
+        f.readLocalSettingsLines(platform::textfile::splitLines(b));
+    };
+    return roundTrip(QStringLiteral("chatsettings.txt"), input, read, [&] { return f.localSettingsLines(); }, [&] {
+        return QStringList{f.myname, QString::number(f.DiscoveryPort), QString::number(f.DiscoveryPort1),
+                           QString::number(f.Check1->checkState()), QString::number(f.Check2->checkState()),
+                           QString::number(f.Top()), QString::number(f.Left())};
+    });
 }
 
 // Input: records as the whole-client target's datagrams. Every datagram goes through the chat
