@@ -151,6 +151,10 @@ bool settingFits(const QString &line, const TransferKey &k)
 
 Verdict check(const QStringList &items)
 {
+    if (items.size() <= TooFewItems)
+        return Verdict::TooFewItems;
+    if (items[0].left(4) != FormatVersion)
+        return Verdict::OtherVersion;
     if (!markersInPlace(items))
         return items.value(LastSettingIndex).left(8) == u"[Group04" ? Verdict::OldSettings : Verdict::ReceptionError;
     for (const QString &item : items)

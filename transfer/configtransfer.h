@@ -96,13 +96,15 @@ bool partsComplete(const QStringList &part1, const QStringList &part2);
 // Why a complete received list cannot be installed.
 enum class Verdict {
     Sound,
+    TooFewItems,     // TooFewItems or fewer: far too short to be a transfer
+    OtherVersion,    // the first item does not start with FormatVersion
     OldSettings,     // the markers are off because the settings section is six lines short
     ReceptionError,  // markers off, or a field that must not be written
 };
-// Checks the markers at their places and every field (the format version is checked before): no CR, LF or NUL anywhere;
-// items 28-48 the 21 keys in order, ports empty or 1-65535, flags 0-2, the message font size
-// 1-72; every groups line starts
-// with a group name or member tag.
+// Checks, in this order, the number of items, the format version, the markers at their places
+// and every field: no CR, LF or NUL anywhere; items 28-48 the 21 keys in order, ports empty or
+// 1-65535, flags 0-2, the message font size 1-72; every groups line starts with a group name or
+// member tag. Only a Sound list is installed.
 Verdict check(const QStringList &items);
 
 // True when the text is a port number from 1 to 65535 in plain digits.

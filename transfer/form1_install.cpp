@@ -58,21 +58,19 @@ void Form1::Command3_Click()
         stopInstall();   // nothing to install
         return;
     }
-    if (items.size() <= TooFewItems) {
+    version = items[0].left(4);
+    switch (check(items)) {
+    case Verdict::Sound:
+        break;
+    case Verdict::TooFewItems:
         // Complete but far too short: the wait has ended, so the user is told.
         ferry.msgBox(QStringLiteral("Data reception error. Please try again."));
         stopInstall();
         return;
-    }
-    version = items[0].left(4);
-    if (version != FormatVersion) {
+    case Verdict::OtherVersion:
         ferry.msgBox(QStringLiteral("Not a valid TVX version 1.5 file") + crlf + upgradeLines);
         cancelbtn->hide();
         return;
-    }
-    switch (check(items)) {
-    case Verdict::Sound:
-        break;
     case Verdict::OldSettings:
         ferry.msgBox(QStringLiteral("Data reception error.") + crlf + upgradeLines);
         cancelbtn->hide();

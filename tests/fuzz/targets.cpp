@@ -355,10 +355,9 @@ QString ferryTarget(const QByteArray &input)
     const Collected c2 = collect(platform::cp1252::decode(list[1]));
     if (c1.kind != Collected::Part1 || c2.kind != Collected::Part2 || !partsComplete(c1.fields, c2.fields))
         return QString();
-    // What cfgferry installs: enough items, its format version, every check passed. Of the first
-    // marker only the version counts.
+    // What cfgferry installs: every check passed. Of the first marker only the version counts.
     QStringList items = c1.fields + c2.fields;
-    if (items.size() <= TooFewItems || items[0].left(4) != FormatVersion || check(items) != Verdict::Sound)
+    if (check(items) != Verdict::Sound)
         return QString();
     items[0] = ButtonsStart;
 
