@@ -250,15 +250,14 @@ void onChoose(QListWidget *list, std::function<void()> chosen)
     });
 }
 
-void setFittedText(QAbstractButton *button, const QString &text)
+void setFittedText(QAbstractButton *button, const QString &text, const QFont &font)
 {
-    button->setFont(QFont());   // the window's font again
     button->setText(text);
-    QFont font = button->font();
+    QFont fitted = font;
     const int room = button->width() - 6;
-    while (font.pointSizeF() > 6.0 && QFontMetrics(font).horizontalAdvance(text) > room)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    button->setFont(font);
+    while (fitted.pointSizeF() > 6.0 && QFontMetrics(fitted).horizontalAdvance(text) > room)
+        fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
+    button->setFont(fitted);
 }
 
 QFont arial(double points, bool bold)

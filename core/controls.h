@@ -34,9 +34,11 @@ bool listLess(const QString &a, const QString &b);
 int addSorted(QStringList &list, const QString &item);
 int addSorted(QListWidget *list, const QString &item);
 
-// Sets a button's caption; when it would not fit the button's width the caption's font is made
-// smaller, down to 6 points, so that short labels of small buttons stay readable whole.
-void setFittedText(QAbstractButton *button, const QString &text);
+// Sets a button's caption in `font`, the button's own; when it would not fit the button's width
+// it is set in a smaller size of that face, down to 6 points, so that short labels of small
+// buttons stay readable whole. The font is given, not inherited: a button with a style sheet
+// would fall back to the application's default font, not its window's.
+void setFittedText(QAbstractButton *button, const QString &text, const QFont &font);
 
 // Arial at the given size, or a face of the same measures where Arial is not installed: the
 // windows are laid out for its widths.

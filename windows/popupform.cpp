@@ -91,7 +91,7 @@ PopupForm::PopupForm(Client &c, int number) : QWidget(nullptr), client(c)
     static constexpr int qbTop[4] = {4350, 4830, 5310, 5790};
     for (int i = 13; i <= 24; ++i) {
         qb[i] = new QPushButton(this);
-        qb[i]->setFont(arial(8.25));
+        qb[i]->setFont(quickReplyFont());
         qb[i]->setEnabled(false);
         place(qb[i], qbLeft[(i - 13) % 3], qbTop[(i - 13) / 3], 1665, 435);
         qb[i]->installEventFilter(this);

@@ -65,6 +65,8 @@ public:
     // Quick replies 13..24 (other indexes unused). The buttons loader sets caption, tooltip,
     // enabled state and look; setQbColors keeps the colours (0xBBGGRR) beside the button.
     std::array<QPushButton *, 25> qb{};
+    // The quick replies' caption font, at build and at every load of the buttons.
+    static QFont quickReplyFont() { return controls::arial(8.25); }
     std::array<int, 25> qbBackColor{};
     std::array<int, 25> qbForeColor{};
     void setQbColors(int index, int backColor, int foreColor);

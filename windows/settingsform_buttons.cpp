@@ -214,7 +214,7 @@ namespace {
 void applyButtons(PopupForm &w, const SettingsForm::PopupState &state)
 {
     for (int i = 13; i <= Count; ++i) {
-        controls::setFittedText(w.qb[i], state.label[i]);
+        controls::setFittedText(w.qb[i], state.label[i], PopupForm::quickReplyFont());
         w.qb[i]->setToolTip(state.tip[i]);
         w.setQbColors(i, state.back[i], w.qbForeColor[i]);
         w.qb[i]->setEnabled(!state.label[i].isEmpty());
@@ -254,7 +254,7 @@ void SettingsForm::loadbuttons_Click()
             int buttonBack = back;
             int buttonFore = Black;
             qsend[i] = r.label;
-            controls::setFittedText(m.qb[i], r.label);
+            controls::setFittedText(m.qb[i], r.label, m.font());
             if (isEmergency(r.label)) {
                 buttonBack = Red;
                 buttonFore = Yellow;

@@ -55,22 +55,22 @@ private slots:
     }
 
     // A list cuts a long item at its width; the item itself keeps the whole text.
-    // A caption that fits keeps the window's font; a longer one gets a smaller font until it fits,
-    // and setting a short one again brings the window's font back.
+    // A caption that fits keeps the given font; a longer one gets a smaller font until it fits,
+    // and setting a short one again brings the given font back.
     void fittedTextShrinksOnlyWhatDoesNotFit()
     {
         QWidget window;
         auto *b = new QPushButton(&window);
         b->setGeometry(0, 0, 90, 24);
         const qreal normal = window.font().pointSizeF();
-        controls::setFittedText(b, QStringLiteral("OK"));
+        controls::setFittedText(b, QStringLiteral("OK"), window.font());
         QCOMPARE(b->font().pointSizeF(), normal);
-        controls::setFittedText(b, QStringLiteral("Meeting Starting Now"));
+        controls::setFittedText(b, QStringLiteral("Meeting Starting Now"), window.font());
         QVERIFY(b->font().pointSizeF() < normal);
         QVERIFY(b->font().pointSizeF() >= 6.0);
         QVERIFY(QFontMetrics(b->font()).horizontalAdvance(b->text()) <= 84
                 || b->font().pointSizeF() == 6.0);
-        controls::setFittedText(b, QStringLiteral("OK"));
+        controls::setFittedText(b, QStringLiteral("OK"), window.font());
         QCOMPARE(b->font().pointSizeF(), normal);
     }
 

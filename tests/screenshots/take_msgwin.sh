@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of the client's message windows and log window as a user sees them: under Xvfb with
 # a window manager (openbox), tavixim runs in a private network namespace, a second namespace
-# sends it a thread, a message to all and a message from a user with a very long name, and the
-# windows are saved as PNG files. Needs root (namespaces); installs what it needs.
+# sends it a thread (shot again after the preferences window's Save), a message to all and a
+# message from a user with a very long name, and the windows are saved as PNG files. Needs root
+# (namespaces); installs what it needs.
 #
 #   tests/screenshots/take_msgwin.sh [OUTPUT_FOLDER]      (default: build/screenshots)
 set -euo pipefail
@@ -43,6 +44,21 @@ xdotool type --window "$thread" --delay 5 "Sounds good, see you there."
 sleep 0.5
 shot "$thread" message-window-thread
 
+# The preferences window's Save loads the quick replies again: the window looks as before.
+main=$(xdotool search --onlyvisible --name '^Tavix - ' | head -1)
+xdotool windowmove "$main" 40 560
+sleep 0.5
+xdotool mousemove --window "$main" 342 33 click 1
+sleep 0.5
+xdotool key Down Return
+prefs=$(window '^Tavix Instant Messaging - Settings$' 440 40)
+read -r pw ph < <(xdotool getwindowgeometry "$prefs" | awk '/Geometry/ { split($2, s, "x"); print s[1], s[2] }')
+xdotool mousemove --window "$prefs" $((pw - 45)) $((ph - 18)) click 1   # Save, bottom right
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^Tavix Instant Messaging - Settings$' >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool windowraise "$thread"
+sleep 1
+shot "$thread" message-window-thread-after-save
+
 # A message to all: "(Sent to ALL)" and "Reply to All".
 datagrams $'[PC3\\CAROL][ALL]CAROL> Cake in the kitchen on the second floor!'
 toall=$(window '^Carol Msg' 440 40)
@@ -54,9 +70,6 @@ longwin=$(window '^Maximilian' 840 40)
 shot "$longwin" message-window-long-name
 
 # The log window, from the main window's Tools menu.
-main=$(xdotool search --onlyvisible --name '^Tavix - ' | head -1)
-xdotool windowmove "$main" 40 560
-sleep 0.5
 xdotool mousemove --window "$main" 342 33 click 1
 sleep 0.5
 xdotool key Down Down Down Down Down Return

@@ -41,6 +41,26 @@ void installOne(const TestClient &t, int index, const QString &label, const QStr
     t.writeLines(QStringLiteral("buttons.txt"), lines);
 }
 
+// The quick replies of a message window are drawn in the window's design face and size: Arial
+// (or a face of its measures) at 8.25 points; only a caption too long for its button is smaller,
+// in the same face, and then fits. `longOne` is the button that carries such a caption.
+void verifyQuickReplyFonts(const PopupForm &w, int longOne)
+{
+    const QFont design = controls::arial(8.25);
+    for (int i = 13; i <= Count; ++i) {
+        const QFont f = w.qb[i]->font();
+        const QByteArray what = w.punumber.toLatin1() + " qb" + QByteArray::number(i) + ": " + f.toString().toLatin1();
+        QVERIFY2(QFontInfo(f).family() == QFontInfo(design).family(), what);
+        QVERIFY2(!f.bold() && !f.italic(), what);
+        if (i == longOne) {
+            QVERIFY2(f.pointSizeF() < 8.25 && f.pointSizeF() >= 6.0, what);
+            QVERIFY2(QFontMetrics(f).horizontalAdvance(w.qb[i]->text()) < w.qb[i]->width(), what);
+        } else {
+            QVERIFY2(f.pointSizeF() == 8.25, what);
+        }
+    }
+}
+
 QList<PopupForm *> messageWindows(const TestClient &t)
 {
     QList<PopupForm *> out;
@@ -89,6 +109,78 @@ private slots:
         }
         QCOMPARE(early.message->font().pointSize(), 14);
         QCOMPARE(early.keepOnTop, 1);
+    }
+
+    // The quick replies keep their font whatever loads them: start-up, the preferences' Save or
+    // Cancel (once or again), a Save that changes the message font size; in a window built and
+    // shown before and in windows built after. The shown window's buttons look as before.
+    void quickRepliesKeepTheirFont_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("start-up") << QStringList();
+        QTest::newRow("preferences saved") << QStringList{"save"};
+        QTest::newRow("preferences cancelled") << QStringList{"cancel"};
+        QTest::newRow("saved, then cancelled") << QStringList{"save", "cancel"};
+        QTest::newRow("message font size saved") << QStringList{"font size"};
+    }
+    void quickRepliesKeepTheirFont()
+    {
+        QFETCH(QStringList, steps);
+        const int longOne = 14;
+        TestClient t(segment);
+        QStringList lines = defaultLines();
+        lines[longOne - 1] = savedLine(QStringLiteral("Tell them I will call you back"), QStringLiteral("Later"), 0);
+        t.writeLines(QStringLiteral("buttons.txt"), lines);
+        t.start(QStringLiteral("ALICE"));
+        SettingsForm &s = *t.client->settings;
+        s.loadbuttons_Click();
+
+        PopupForm &early = *t.client->popup[2];
+        early.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&early));
+        verifyQuickReplyFonts(early, longOne);
+        if (QTest::currentTestFailed())
+            return;
+        const QImage ok = early.qb[13]->grab().toImage();
+        const QImage longCaption = early.qb[longOne]->grab().toImage();
+        const QFont mainFont = t.main().qb[1]->font();
+
+        for (const QString &step : steps) {
+            s.show();
+            if (step == QLatin1String("font size")) {
+                s.msgfontsize->setCurrentIndex(3);
+                emit s.msgfontsize->activated(3);
+            }
+            (step == QLatin1String("cancel") ? s.cancelbtn : s.savebtn)->click();
+            QVERIFY(!s.isVisible());
+        }
+        if (steps.contains(QStringLiteral("font size")))
+            QCOMPARE(early.message->font().pointSize(), 14);
+        QCOMPARE(t.main().qb[1]->font(), mainFont);
+
+        verifyQuickReplyFonts(early, longOne);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(early.qb[13]->grab().toImage(), ok);
+        QCOMPARE(early.qb[longOne]->grab().toImage(), longCaption);
+        QVERIFY(!t.client->popup[7].built() && !t.client->popuplast.built());
+        for (PopupForm *late : {t.client->popup[7].get(), t.client->popuplast.get()}) {
+            late->show();
+            QVERIFY(QTest::qWaitForWindowExposed(late));
+            verifyQuickReplyFonts(*late, longOne);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(late->qb[13]->grab().toImage(), ok);
+            QCOMPARE(late->qb[longOne]->grab().toImage(), longCaption);
+        }
+        // And when the preferences reload the buttons once more, in the windows built late too.
+        s.show();
+        s.savebtn->click();
+        for (PopupForm *w : messageWindows(t)) {
+            verifyQuickReplyFonts(*w, longOne);
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     // No file: the default one is written (25 lines, quoted flags, an empty last line) and the
