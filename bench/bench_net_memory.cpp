@@ -7,9 +7,6 @@
 #include "../tests/net/netlab.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdio>
@@ -46,30 +43,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot make namespaces: %s\n", qPrintable(lab.skipReason()));
         return 2;
     }
-    // A program folder with the client and a settings file (no first-run prompt).
-    QTemporaryDir dir;
-    const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
-    const QString folder = dir.filePath(QStringLiteral("app"));
-    QDir().mkpath(folder + QStringLiteral("/logs"));
-    QDir().mkpath(dir.filePath(QStringLiteral("home/run")));
-    QFile::setPermissions(dir.filePath(QStringLiteral("home/run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    for (const QString &f : QDir(bin).entryList(QDir::Files))
-        QFile::copy(bin + QLatin1Char('/') + f, folder + QLatin1Char('/') + f);
-    {
-        QFile f(folder + QStringLiteral("/settings.txt"));
-        f.open(QIODevice::WriteOnly);
-        f.write("Tavix Instant Messaging v1.5.3\r\nSettings file\r\n[MY NAME             ]=ALICE\r\n"
-                "[STARTWITHWINDOWS    ]=0\r\nEnd\r\n");
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("COMPUTERNAME"), QStringLiteral("PC1"));
-    env.insert(QStringLiteral("USERNAME"), QStringLiteral("alice"));
-    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("home/run")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-
-    QProcess *client = lab.start(lab.host(0), folder + QStringLiteral("/tavixim"), {QStringLiteral("/m")}, env);
+    // The client installed in a program folder of its own with a settings file (no first-run prompt).
+    const InstalledClient installed(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
+    QProcess *client = lab.start(lab.host(0), installed.program(), {QStringLiteral("/m")}, installed.env());
     if (!client->waitForStarted(10000)) {
         std::fprintf(stderr, "the client did not start\n");
         return 1;

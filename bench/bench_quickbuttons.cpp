@@ -5,7 +5,7 @@
 //   build/bench/bench_quickbuttons [iterations]
 #include "core/client.h"
 #include "core/frmmain.h"
-#include "platform/platform.h"
+#include "bench/benchplatform.h"
 #include "windows/settingsform.h"
 
 #include <QApplication>
@@ -46,21 +46,8 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     platform::MemorySegment segment;
-    platform::Platform plat;
-    plat.programFolder = dir.path();
-    plat.clock = std::make_unique<platform::FakeClock>(QDateTime::currentDateTime());
-    plat.dialogs = std::make_unique<platform::ScriptedDialogs>();
-    plat.network = segment.host(QStringLiteral("10.0.0.1"));
-    plat.processes = std::make_unique<platform::FakeProcesses>();
-    plat.shell = std::make_unique<platform::RecordingShell>();
-    plat.appSettings = std::make_unique<platform::AppSettings>(dir.filePath(QStringLiteral("app.ini")));
-    plat.registry = std::make_unique<platform::FileRegistryStore>(dir.filePath(QStringLiteral("reg.json")),
-                                                                  dir.filePath(QStringLiteral("autostart")));
-    plat.sound = std::make_unique<platform::RecordingSound>();
-    plat.http = std::make_unique<platform::Http>();
-    plat.clipboard = std::make_unique<platform::MemoryClipboard>();
-
-    Client client(plat);
+    auto plat = benchPlatform(dir.path(), segment.host(QStringLiteral("10.0.0.1")));
+    Client client(*plat);
     FrmMain &m = *client.frmMain;
     SettingsForm &s = *client.settings;
     m.friendlyname->setText(QStringLiteral("ALICE"));

@@ -4,7 +4,7 @@
 
 #include "chat/form2.h"
 
-#include "../filefaults.h"
+#include "tests/support/filelimits.h"
 
 #include <QTimer>
 #include <QtTest>
@@ -292,31 +292,23 @@ private slots:
             QFile f(path);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
-        std::optional<filefaults::UnprivilegedFiles> unprivileged;
-        std::optional<filefaults::FileSizeLimit> fullDisk;
+        std::optional<filelimits::PermissionsBind> bind;
+        std::optional<filelimits::FileSizeLimit> fullDisk;
         if (damage == QLatin1String("unreadable")) {
-            unprivileged.emplace(t.dir.path());
-            if (!unprivileged->ok())
-                QSKIP("files cannot be handed to an unprivileged user here (root without CAP_CHOWN or CAP_SETUID)");
-            QVERIFY(filefaults::UnprivilegedFiles::denyReading(path));
+            bind.emplace();
+            if (!bind->ok())
+                QSKIP("Root's file permission capabilities cannot be lowered here, so no file is unreadable");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         } else {
             fullDisk.emplace(128);   // room for the single-instance lock, not for the file
             QVERIFY(fullDisk->ok());
         }
-        auto bytes = [&] {
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            QFile f(path);
-            const QByteArray b = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-            if (unprivileged)
-                filefaults::UnprivilegedFiles::denyReading(path);
-            return b;
-        };
         auto errorBoxes = [&] { return t.dialogs->texts().filter(QRegularExpression("^Error :")); };
 
         t.load();
         QVERIFY(!t.chat->ended);
         QCOMPARE(t.f().myname, "ANN");
-        QCOMPARE(bytes(), before);
+        QCOMPARE(filelimits::peek(path), before);
         const qsizetype atStart = errorBoxes().size();
         if (bySignal) {
             t.f().sessionEnd();
@@ -325,10 +317,11 @@ private slots:
             t.f().closebtn_Click();
         }
         QVERIFY(t.chat->ended);
-        QCOMPARE(bytes(), before);
+        QCOMPARE(filelimits::peek(path), before);
 
         QStringList errors = errorBoxes();
         QCOMPARE(errors.size(), atStart + (bySignal ? 0 : 1));
+        QVERIFY2(!errors.isEmpty(), "no error box");
         QCOMPARE(errors.takeFirst(), firstBox);
         for (const QString &e : std::as_const(errors))
             QCOMPARE(e, QString(laterBoxes).replace(QLatin1String("%1"), path));

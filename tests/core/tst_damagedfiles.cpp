@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 
 using namespace life;
+using filelimits::peek;
+using filelimits::PermissionsBind;
 
 namespace {
 
@@ -23,18 +25,6 @@ int modeOf(const QString &path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
-// The file's bytes whatever its mode, the mode left as it was.
-QByteArray peek(const QString &path)
-{
-    const int mode = modeOf(path);
-    ::chmod(QFile::encodeName(path).constData(), mode_t(mode | 0400));
-    QFile f(path);
-    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    f.close();
-    ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
-    return bytes;
 }
 
 void put(const QString &path, const QByteArray &bytes, int mode)
@@ -123,7 +113,7 @@ private slots:
         const QByteArray old = "01-02-26:09:00a:Msg from BOB\t\r\nthe previous run\r\n---\r\n";
         put(temp, old, mode);
         {
-            filelimits::PermissionsBind bind;
+            PermissionsBind bind;
             if (!bind.ok())
                 QSKIP("Root's file permission capabilities cannot be lowered here, so no file is unreadable");
             start(t, commandLine);
@@ -144,7 +134,7 @@ private slots:
         t.client->log->logsave_Click();
         t.main().cleanlog_Click();
         {
-            filelimits::PermissionsBind bind;
+            PermissionsBind bind;
             quit(t);
         }
         QCOMPARE(peek(temp), old);
@@ -221,7 +211,7 @@ private slots:
         const QString file = t.path(QStringLiteral("hist.dat"));
         put(file, bytes, mode);
         {
-            filelimits::PermissionsBind bind;
+            PermissionsBind bind;
             if (mode != Normal && !bind.ok())
                 QSKIP("Root's file permission capabilities cannot be lowered here, so no file is unreadable");
             start(t);
@@ -238,13 +228,13 @@ private slots:
         // "Save now" of a file that could not be read says so and leaves it.
         h.addRow({"20260304130500", "03/04/26 01:05 pm", "To", "Carol", "", "new", "", "0", "0", ""});
         if (!rewritten) {
-            filelimits::PermissionsBind bind;
+            PermissionsBind bind;
             h.mnuoptions_Click(5);
             QCOMPARE(t.dialogs->texts().size(), 2);
             QVERIFY(t.dialogs->texts().last().startsWith("Error :Cannot save " + file));
         }
         {
-            filelimits::PermissionsBind bind;
+            PermissionsBind bind;
             quit(t);
         }
         if (!rewritten) {

@@ -2,19 +2,20 @@
 // exactly as it was, through a start, a new user, the preferences' and the groups' Save and a quit.
 #include "lifehelpers.h"
 
-#include "../filefaults.h"
 #include "windows/groupsform.h"
 #include "windows/settingsform.h"
+
+#include "tests/support/filelimits.h"
 
 #include <QFile>
 #include <QtTest>
 
 #include <optional>
-#include <sys/stat.h>
 
 using namespace life;
-using filefaults::FileSizeLimit;
-using filefaults::UnprivilegedFiles;
+using filelimits::FileSizeLimit;
+using filelimits::peek;
+using filelimits::PermissionsBind;
 
 namespace {
 
@@ -34,19 +35,6 @@ void writeFixtures(const TestClient &t)
     for (int i = 1; i <= 24; ++i)
         buttons << QStringLiteral("\"Button %1\",\"Text of button %1\",%2").arg(i).arg(i % 2);
     t.writeLines(QStringLiteral("buttons.txt"), buttons);
-}
-
-// The file's bytes, read also when its mode keeps its owner from reading it.
-QByteArray peek(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return "<missing>";
-    ::chmod(QFile::encodeName(path).constData(), st.st_mode | S_IRUSR);
-    QFile f(path);
-    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-    ::chmod(QFile::encodeName(path).constData(), st.st_mode);
-    return bytes;
 }
 
 QString box(const QString &text)
@@ -93,13 +81,13 @@ private slots:
         const QString path = t.path(file);
         const QByteArray before = t.readBytes(file);
 
-        std::optional<UnprivilegedFiles> unprivileged;
+        std::optional<PermissionsBind> bind;
         std::optional<FileSizeLimit> fullDisk;
         if (damage == QLatin1String("unreadable")) {
-            unprivileged.emplace(t.dir.path());
-            if (!unprivileged->ok())
-                QSKIP("files cannot be handed to an unprivileged user here (root without CAP_CHOWN or CAP_SETUID)");
-            QVERIFY(UnprivilegedFiles::denyReading(path));
+            bind.emplace();
+            if (!bind->ok())
+                QSKIP("Root's file permission capabilities cannot be lowered here, so no file is unreadable");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
             QFile probe(path);
             QVERIFY2(!probe.open(QIODevice::ReadOnly), "the damaged file can still be read");
         } else {

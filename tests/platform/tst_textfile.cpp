@@ -1,7 +1,5 @@
 #include "platform/textfile.h"
 
-#include "../filefaults.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -130,8 +130,12 @@ desktop_client() {
     desktop_run
 }
 
-# Text in Windows-1252, as hex.
-hex() { printf '%s' "$1" | iconv -f UTF-8 -t WINDOWS-1252 | od -An -tx1 | tr -d ' \n'; }
+# Text in Windows-1252, as hex ("-" for none, as the socket peer takes it). od -v writes every
+# line: without it, repeated lines become "*".
+hex() {
+    [ -n "$1" ] || { echo -; return; }
+    printf '%s' "$1" | iconv -f UTF-8 -t WINDOWS-1252 | od -An -v -tx1 | tr -d ' \n'
+}
 
 datagrams_to() {
     local from=$1 to=$2 d

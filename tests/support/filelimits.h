@@ -1,8 +1,13 @@
 #pragma once
 // Test helpers that make the file failures of a user's desktop happen on any machine, root or not.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
 #include <csignal>
 #include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -68,5 +73,21 @@ private:
     bool ok_ = false;
     bool lowered_ = false;
 };
+
+// The file's bytes whatever its mode: a mode that keeps its owner from reading it is lifted for the
+// read and put back. "<missing>" when there is no such file, "<unreadable>" when it still cannot be read.
+inline QByteArray peek(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return "<missing>";
+    ::chmod(name.constData(), st.st_mode | S_IRUSR);
+    QFile f(path);
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    f.close();
+    ::chmod(name.constData(), st.st_mode);
+    return bytes;
+}
 
 }  // namespace filelimits

@@ -7,7 +7,7 @@
 #include "platform/codec.h"
 #include "platform/udpsocket.h"
 
-#include "../filefaults.h"
+#include "tests/support/filelimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -468,7 +468,7 @@ private slots:
         const QByteArray groups = r.readBytes("groups.txt");
         r.answer({platform::Yes, platform::OK, platform::Yes, platform::OK, platform::Yes, platform::OK});
         {
-            filefaults::FileSizeLimit full(64);
+            filelimits::FileSizeLimit full(64);
             QVERIFY(full.ok());
             r.installItems(receivedItems());
         }
