@@ -207,6 +207,8 @@ public:
     explicit TickableList(QListView *list) : QAccessibleWidget(list, QAccessible::List)
     {
         QAbstractItemModel *model = list->model();
+        if (!model)
+            return;
         // Rows that move or go renumber the rest; rows that go take their interfaces with them.
         QObject::connect(model, &QAbstractItemModel::rowsInserted, &watcher_, [this] { byRowStale_ = true; });
         QObject::connect(model, &QAbstractItemModel::rowsMoved, &watcher_, [this] { byRowStale_ = true; });
@@ -229,7 +231,10 @@ public:
 
     QListView *list() const { return static_cast<QListView *>(widget()); }
 
-    int childCount() const override { return list()->model()->rowCount(list()->rootIndex()); }
+    int childCount() const override
+    {
+        return list()->model() ? list()->model()->rowCount(list()->rootIndex()) : 0;
+    }
 
     QAccessibleInterface *child(int index) const override
     {
