@@ -34,8 +34,9 @@ class Failure(Exception):
 def wait(what, condition, timeout=TIMEOUT):
     end = time.monotonic() + timeout
     while True:
-        while GLib.MainContext.default().iteration(False):
-            pass   # events for a Heard
+        while Heard.open and GLib.MainContext.default().iteration(False):
+            pass   # events for a Heard; only while one listens, as dispatching them all along
+                   # made a newly started application go unseen at times
         try:
             value = condition()
         except gi.repository.GLib.Error:
@@ -93,18 +94,21 @@ def find(root, role, name=None, description=None, showing=True):
 class Heard:
     """The events of one kind that reach the driver while waiting, as a screen reader hears
     them: (source name, first detail) pairs."""
+    open = 0   # how many are listening
 
     def __init__(self, kind):
         self.kind = kind
         self.events = []
         self.listener = Atspi.EventListener.new(self._note)
         self.listener.register(kind)
+        Heard.open += 1
 
     def _note(self, event):
         self.events.append((event.source.get_name() if event.source else None, event.detail1))
 
     def close(self):
         self.listener.deregister(self.kind)
+        Heard.open -= 1
 
 
 def has(obj, state):
