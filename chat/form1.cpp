@@ -81,6 +81,8 @@ Form1::Form1(Chat &c) : QWidget(nullptr, Qt::FramelessWindowHint), chat(c)
     // The labels that act on a click can be pressed through the accessibility interface too.
     for (QLabel *label : {minbtn, closebtn, Label5, Label6})
         platform::makePressable(label);
+    // A row's box is ticked through the accessibility interface as with Space.
+    platform::makeTickable(ListView1);
 }
 
 Form1::~Form1()

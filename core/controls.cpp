@@ -140,6 +140,11 @@ namespace {
 
 constexpr int NameMargin = 1;
 
+QString withoutTail(const QString &text, int tail)
+{
+    return tail > 0 ? text.left(qMax(qsizetype(0), text.size() - tail)) : text;
+}
+
 // Items as wide as the list at most, so that the view cuts their text; the tooltip of a cut item
 // holds its whole text.
 class ElidingDelegate : public QStyledItemDelegate {
@@ -148,8 +153,7 @@ public:
 
     QString displayText(const QVariant &value, const QLocale &locale) const override
     {
-        const QString text = QStyledItemDelegate::displayText(value, locale);
-        return tail_ > 0 ? text.left(qMax(qsizetype(0), text.size() - tail_)) : text;
+        return withoutTail(QStyledItemDelegate::displayText(value, locale), tail_);
     }
 
     // Lists of group names are narrow: their text keeps one pixel from the edges instead of the
@@ -214,6 +218,26 @@ void hideTails(QListWidget *list, int tail)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setTextElideMode(Qt::ElideRight);
     list->setWordWrap(false);
+    if (tail <= 0)
+        return;
+    // Each entry reads to a screen reader as it is shown, without its tail, whatever put the
+    // entry there or changed its text.
+    const auto readAsShown = [list, tail](int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            QListWidgetItem *item = list->item(row);
+            const QString shown = item ? withoutTail(item->text(), tail) : QString();
+            if (item && item->data(Qt::AccessibleTextRole).toString() != shown)
+                item->setData(Qt::AccessibleTextRole, shown);
+        }
+    };
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, list,
+                     [readAsShown](const QModelIndex &, int first, int last) { readAsShown(first, last); });
+    QObject::connect(list->model(), &QAbstractItemModel::dataChanged, list,
+                     [readAsShown](const QModelIndex &first, const QModelIndex &last, const QList<int> &roles) {
+                         if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                             readAsShown(first.row(), last.row());
+                     });
+    readAsShown(0, list->count() - 1);
 }
 
 namespace {

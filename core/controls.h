@@ -49,7 +49,8 @@ inline constexpr int GroupEntryTail = 31;
 
 // Makes a list of entries that end in a hidden tail (such as GroupEntryTail) show each entry
 // without its last `tail` characters, cut with "..." at the list's width, the
-// whole shown text in the tooltip while it is cut. Item texts are kept whole.
+// whole shown text in the tooltip while it is cut; a screen reader reads the entry without its
+// tail too. Item texts are kept whole.
 void hideTails(QListWidget *list, int tail);
 
 // Runs `chosen` once each time a row of the list is chosen: when the current row changes to a

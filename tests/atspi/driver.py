@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Drives each of the four programs through the accessibility bus (AT-SPI), as a screen reader
-or a test tool does: option buttons and check boxes by their toggle action, buttons by their
-press action, text boxes by their editable text; the effects are read back over the bus.
+or a test tool does: option buttons, check boxes and the rows of a list with boxes by their
+toggle action, buttons by their press action, text boxes by their editable text; the effects
+are read back over the bus.
 
     driver.py BIN_DIR WORK_DIR
 
@@ -9,6 +10,7 @@ Runs on a display and a session bus of its own (run.sh); starts each program fro
 folder under WORK_DIR and ends it. Prints "N passed, M failed" and exits non-zero on a failure."""
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import time
@@ -17,7 +19,7 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 # The action's untranslated name, which this binding offers only under a name marked as old.
 warnings.filterwarnings("ignore", category=DeprecationWarning)
@@ -32,6 +34,9 @@ class Failure(Exception):
 def wait(what, condition, timeout=TIMEOUT):
     end = time.monotonic() + timeout
     while True:
+        while Heard.open and GLib.MainContext.default().iteration(False):
+            pass   # events for a Heard; only while one listens, as dispatching them all along
+                   # made a newly started application go unseen at times
         try:
             value = condition()
         except gi.repository.GLib.Error:
@@ -84,6 +89,26 @@ def find(root, role, name=None, description=None, showing=True):
             return o
         return None
     return wait("%s %r" % (role, name if name is not None else description), look)
+
+
+class Heard:
+    """The events of one kind that reach the driver while waiting, as a screen reader hears
+    them: (source name, first detail) pairs."""
+    open = 0   # how many are listening
+
+    def __init__(self, kind):
+        self.kind = kind
+        self.events = []
+        self.listener = Atspi.EventListener.new(self._note)
+        self.listener.register(kind)
+        Heard.open += 1
+
+    def _note(self, event):
+        self.events.append((event.source.get_name() if event.source else None, event.detail1))
+
+    def close(self):
+        self.listener.deregister(self.kind)
+        Heard.open -= 1
 
 
 def has(obj, state):
@@ -172,20 +197,45 @@ def logviewer(p):
                      and o.get_description() != "Enter text to search for here"))
 
 
+def chat_sign_on(name, port=4113):
+    """Another user's sign-on, sent to the chat program's listening port on this machine."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.sendto(("ALL}%s> Signed On (1:05 pm 3/4/26)" % name).encode("cp1252"), ("127.0.0.1", port))
+
+
 def chat(p):
     sound = find(p.app, "check box", "Sound On")
     was = has(sound, Atspi.StateType.CHECKED)
     act(sound, "toggle")
     wait("Sound On toggled", lambda: has(sound, Atspi.StateType.CHECKED) != was)
-    everyone = find(p.app, "check box", "All Users")
-    act(everyone, "toggle")
-    wait("All Users ticked", lambda: has(everyone, Atspi.StateType.CHECKED))
-    typed = find(p.app, "text", description="Type here; Enter sends")
-    typed.set_text_contents("hello there")
-    wait("the typed line", lambda: text_of(typed) == "hello there")
     transcript = wait("the transcript with the sign-on line",
                       lambda: next((o for o in walk(p.app) if o.get_role_name() == "text"
                                     and "Signed On" in text_of(o)), None))
+    # A user's row is ticked by its toggle action, which a screen reader hears of, and the
+    # typed line goes to that user.
+    chat_sign_on("JOHN")
+    john = find(p.app, "list item", "JOHN")
+    if has(john, Atspi.StateType.CHECKED):
+        raise Failure("JOHN's row ticked before it was toggled")
+    heard = Heard("object:state-changed:checked")
+    try:
+        act(john, "toggle")
+        wait("JOHN's row ticked", lambda: has(john, Atspi.StateType.CHECKED))
+        wait("the tick told over the bus", lambda: ("JOHN", 1) in heard.events)
+    finally:
+        heard.close()
+    typed = find(p.app, "text", description="Type here; Enter sends")
+    typed.set_text_contents("hello there")
+    wait("the typed line", lambda: text_of(typed) == "hello there")
+    act(find(p.app, "push button", "Enter"), "press")
+    wait("the line sent and echoed", lambda: "ALICE> hello there" in text_of(transcript)
+         and text_of(typed) == "")
+    act(john, "toggle")
+    wait("JOHN's row cleared", lambda: not has(john, Atspi.StateType.CHECKED))
+    everyone = find(p.app, "check box", "All Users")
+    act(everyone, "toggle")
+    wait("All Users ticked", lambda: has(everyone, Atspi.StateType.CHECKED))
+    wait("JOHN's row ticked by All Users", lambda: has(john, Atspi.StateType.CHECKED))
     act(find(p.app, "push button", "Clear"), "press")
     wait("the transcript emptied", lambda: text_of(transcript) == "")
 

@@ -1,12 +1,14 @@
-// The chat window driven as an assistive tool drives it: check boxes by their toggle action,
-// buttons and the labels that act on a click by their press action, the input box by its
-// editable text.
+// The chat window driven as an assistive tool drives it: check boxes and the users' rows by
+// their toggle action, buttons and the labels that act on a click by their press action, the
+// input box by its editable text.
 #include "testchat.h"
 
 #include "tests/common/accessible.h"
 
 #include <QLabel>
 #include <QListWidget>
+#include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QtTest>
 
 namespace {
@@ -17,6 +19,36 @@ void signOn(TestChat &t, const QString &name)
 {
     t.receive("ALL}" + name + "> Signed On (" + Stamp + ")");
     t.drain();
+}
+
+// Where the list draws the box of a row, in its viewport.
+QPoint boxOf(QListWidget *list, int row)
+{
+    struct Delegate : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    } delegate;
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.widget = list;
+    option.rect = list->visualItemRect(list->item(row));
+    delegate.initStyleOption(&option, list->model()->index(row, 0));
+    return list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list).center();
+}
+
+// Ticks or clears a user's row the way the row names: its toggle action, Space on the row or a
+// click on its box.
+void tickRow(QListWidget *list, const QString &name, const QString &way)
+{
+    const int row = list->row(list->findItems(name, Qt::MatchExactly).value(0));
+    QVERIFY(row >= 0);
+    if (way == QLatin1String("toggle action")) {
+        QVERIFY(accessible::act(accessible::child(list, name), QAccessibleActionInterface::toggleAction()));
+    } else if (way == QLatin1String("Space")) {
+        list->setCurrentRow(row);
+        QTest::keyClick(list, Qt::Key_Space);
+    } else {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, boxOf(list, row));
+    }
 }
 }  // namespace
 
@@ -52,6 +84,77 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(segment.sent.size(), 1, 10000);
         QCOMPARE(segment.sent.first().text, "JANE}BOB> hello there");
         QVERIFY(t.f().typedtxt->toPlainText().isEmpty());
+    }
+
+    // A user's row is ticked and cleared through its toggle action as by Space or a click on its
+    // box: the box changes once, the row reads its state, and a line goes to the ticked users.
+    void rowsAreTickedAsByKeyOrMouse_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char *way : {"toggle action", "Space", "mouse"})
+            QTest::newRow(way) << QString::fromLatin1(way);
+    }
+
+    void rowsAreTickedAsByKeyOrMouse()
+    {
+        QFETCH(QString, way);
+        TestChat t(segment);
+        t.startQuiet(segment, "BOB");
+        for (const char *n : {"JANE", "JOHN"})
+            signOn(t, n);
+        segment.sent.clear();
+        QListWidget *list = t.f().ListView1;
+        QCOMPARE(accessible::childNames(list), QStringList({"JANE", "JOHN"}));
+        QAccessibleInterface *john = accessible::child(list, "JOHN");
+        QVERIFY(john);
+        QCOMPARE(john->role(), QAccessible::ListItem);
+        QVERIFY(john->state().checkable);
+        QVERIFY(!john->state().checked);
+        QSignalSpy changes(list, &QListWidget::itemChanged);
+
+        tickRow(list, "JOHN", way);
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(john->state().checked);
+        QVERIFY(!accessible::child(list, "JANE")->state().checked);
+        QCOMPARE(t.f().tickedUsers(), QStringList({"JOHN"}));
+        t.f().typedtxt->setPlainText("hi");
+        t.f().cmdSend_Click();
+        QCOMPARE(sentTexts(segment), QStringList({"JOHN}BOB> hi"}));
+
+        tickRow(list, "JOHN", way);
+        QCOMPARE(changes.size(), 2);
+        QVERIFY(!john->state().checked);
+        QVERIFY(t.f().tickedUsers().isEmpty());
+        segment.sent.clear();
+        t.f().typedtxt->setPlainText("anyone?");
+        t.f().cmdSend_Click();
+        QVERIFY(segment.sent.isEmpty());
+        QCOMPARE(t.f().typedtxt->toPlainText(), "anyone?");
+    }
+
+    // The rows follow the list: a user who signs on later sorts in and reads under the new row
+    // number, a user who signs off leaves no row behind, and "All Users" shows on every row.
+    void rowsFollowTheList()
+    {
+        TestChat t(segment);
+        t.startQuiet(segment, "BOB");
+        for (const char *n : {"JOHN", "MARY"})
+            signOn(t, n);
+        QListWidget *list = t.f().ListView1;
+        QAccessibleInterface *mary = accessible::child(list, "MARY");
+        QVERIFY(mary);
+        signOn(t, "ANN");
+        QCOMPARE(accessible::childNames(list), QStringList({"ANN", "JOHN", "MARY"}));
+        QCOMPARE(accessible::of(list)->indexOfChild(mary), 2);
+        QVERIFY(accessible::act(accessible::child(list, "MARY"), QAccessibleActionInterface::toggleAction()));
+        QCOMPARE(t.f().tickedUsers(), QStringList({"MARY"}));
+        t.receive("ALL}JOHN> Signed Off (" + Stamp + ")");
+        t.drain();
+        QCOMPARE(accessible::childNames(list), QStringList({"ANN", "MARY"}));
+        QCOMPARE(accessible::of(list)->indexOfChild(mary), 1);
+        QVERIFY(accessible::toggle(t.f().Check3));
+        for (QAccessibleInterface *row : accessible::children(list))
+            QVERIFY(row->state().checked);
     }
 
     void labelsThatActOnAClickArePressable_data()

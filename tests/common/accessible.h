@@ -20,14 +20,19 @@ inline QStringList actions(QWidget *w)
     return i && i->actionInterface() ? i->actionInterface()->actionNames() : QStringList();
 }
 
-// Runs the action when the control offers it; false when it does not. A press acts after the
-// call returns, as a click does: wait for its effect.
+// Runs the action when the control (or a part of it, such as a row) offers it; false when it
+// does not. A press acts after the call returns, as a click does: wait for its effect.
+inline bool act(QAccessibleInterface *i, const QString &action)
+{
+    if (!i || !i->actionInterface() || !i->actionInterface()->actionNames().contains(action))
+        return false;
+    i->actionInterface()->doAction(action);
+    return true;
+}
+
 inline bool act(QWidget *w, const QString &action)
 {
-    if (!actions(w).contains(action))
-        return false;
-    of(w)->actionInterface()->doAction(action);
-    return true;
+    return act(of(w), action);
 }
 
 inline bool press(QWidget *w) { return act(w, QAccessibleActionInterface::pressAction()); }
@@ -41,6 +46,34 @@ inline bool setText(QWidget *w, const QString &text)
         return false;
     i->editableTextInterface()->replaceText(0, i->textInterface()->characterCount(), text);
     return true;
+}
+
+// The parts of the control (the rows of a list), as an assistive tool walks them.
+inline QList<QAccessibleInterface *> children(QWidget *w)
+{
+    QList<QAccessibleInterface *> parts;
+    if (QAccessibleInterface *i = of(w))
+        for (int k = 0; k < i->childCount(); ++k)
+            parts << i->child(k);
+    return parts;
+}
+
+// The names the parts read, in order.
+inline QStringList childNames(QWidget *w)
+{
+    QStringList names;
+    for (QAccessibleInterface *part : children(w))
+        names << (part ? part->text(QAccessible::Name) : QString());
+    return names;
+}
+
+// The part of the control whose name is `name`; null when there is none.
+inline QAccessibleInterface *child(QWidget *w, const QString &name)
+{
+    for (QAccessibleInterface *part : children(w))
+        if (part && part->text(QAccessible::Name) == name)
+            return part;
+    return nullptr;
 }
 
 inline QString name(QWidget *w)

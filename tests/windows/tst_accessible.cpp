@@ -5,6 +5,7 @@
 
 #include "core/controls.h"
 #include "tests/common/accessible.h"
+#include "windows/groupsform.h"
 #include "windows/settingsform.h"
 
 #include <QLabel>
@@ -95,6 +96,39 @@ private slots:
         QVERIFY(!accessible::name(link).isEmpty());
         QVERIFY(accessible::press(link));
         QTRY_COMPARE_WITH_TIMEOUT(t.shell->calls, QStringList({"url:http://www.example.org/" + label}), 10000);
+    }
+
+    // A group's entry reads its name to a screen reader, without the 30 blanks and the slot
+    // digit that follow it in the entry (the entries keep them), also after a rename and for a
+    // new group, in the groups window and on the main window's groups tab.
+    void groupEntriesReadTheirNames()
+    {
+        // Qt's list interface follows added and removed rows only while an assistive tool is
+        // connected, which it is not here: each look starts from a new interface.
+        const auto names = [](QListWidget *list) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(accessible::of(list)));
+            return accessible::childNames(list);
+        };
+        TestClient t(segment);
+        t.start(QStringLiteral("ALICE"));
+        GroupsForm &g = *t.client->groups;
+        g.loadgroups_Click();   // the default groups
+        const QStringList defaults = {"ACCOUNTING", "FRIENDS", "SALES"};
+        QCOMPARE(names(t.main().List1), defaults);
+        QCOMPARE(names(g.List1), defaults);
+        QCOMPARE(t.main().List1->item(2)->text(), "SALES" + QString(30, ' ') + "2");
+
+        g.show();
+        g.List1->setCurrentRow(2);
+        t.dialogs->pushText(QStringLiteral("Field Sales"));
+        g.Command5_Click();
+        t.dialogs->pushText(QStringLiteral("BOARD"));
+        g.Command2_Click();
+        const QStringList changed = {"ACCOUNTING", "BOARD", "FRIENDS", "FIELD SALES"};
+        QCOMPARE(names(g.List1), changed);
+        QCOMPARE(g.List1->item(3)->text(), "FIELD SALES" + QString(30, ' ') + "2");
+        g.closebtn_Click();   // saved and read again: the main window's tab is filled anew
+        QCOMPARE(names(t.main().List1), QStringList({"ACCOUNTING", "BOARD", "FIELD SALES", "FRIENDS"}));
     }
 
     // The away banner ends away mode when pressed, as when clicked.
