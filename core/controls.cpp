@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -210,6 +211,27 @@ private:
 void elideItems(QListWidget *list)
 {
     hideTails(list, 0);
+}
+
+int wholeRowsHeight(const QListWidget *list, int room)
+{
+    list->ensurePolished();   // a style sheet sets the frame
+    // A row's height as the list's delegate measures a text row: the style's size of an item view
+    // item holding one line of text in the list's font.
+    QStyleOptionViewItem row;
+    row.initFrom(list);
+    row.widget = list;
+    row.font = list->font();
+    row.fontMetrics = QFontMetrics(row.font);
+    row.features = QStyleOptionViewItem::HasDisplay;
+    row.text = QStringLiteral("Xg");
+    row.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    row.textElideMode = list->textElideMode();
+    const int rowHeight = list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &row, QSize(), list).height();
+    const int frame = 2 * list->frameWidth();
+    if (rowHeight <= 0 || room < frame + rowHeight)
+        return qMax(0, room);
+    return frame + (room - frame) / rowHeight * rowHeight;
 }
 
 void hideTails(QListWidget *list, int tail)

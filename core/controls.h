@@ -96,4 +96,9 @@ protected:
 // text in the item's tooltip while it is cut; no horizontal scrolling. Item texts are kept whole.
 void elideItems(QListWidget *list);
 
+// The tallest height, at most `room` pixels, at which a list of one-line text rows (no spacing) in
+// its present font shows whole rows only: its frame and as many rows as fit (the room itself when
+// not even one row fits). A list scrolled by rows at that height never shows a row cut at its bottom.
+int wholeRowsHeight(const QListWidget *list, int room);
+
 }  // namespace controls

@@ -9,7 +9,9 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
+#include <QResizeEvent>
+
+#include <functional>
 
 namespace {
 using controls::place;
@@ -30,6 +32,18 @@ QIcon captionIcon(bool cross)
     }
     return QIcon(pm);
 }
+
+// A tab page whose controls are placed by the window, again at every change of its size.
+class PlacingPage : public QWidget {
+public:
+    explicit PlacingPage(std::function<void()> place) : place_(std::move(place)) {}
+
+protected:
+    void resizeEvent(QResizeEvent *) override { place_(); }
+
+private:
+    std::function<void()> place_;
+};
 
 const char *const Style = R"(
 QWidget#frmMain { color: #1d2b3a; }
@@ -151,23 +165,17 @@ void FrmMain::buildLayout()
 
     SSTab1 = place(new QTabWidget(this), 150, 915, 2175, 3450);
     SSTab1->setToolTip(QStringLiteral("Select Recipient"));
-    auto *usersTab = new QWidget;
-    auto *ub = new QVBoxLayout(usersTab);
-    ub->setContentsMargins(2, 2, 2, 2);
-    allusers = new QListWidget;
+    const auto placeLists = [this] { placeRecipientLists(); };
+    auto *usersTab = new PlacingPage(placeLists);
+    allusers = new QListWidget(usersTab);
     allusers->setSelectionMode(QAbstractItemView::ExtendedSelection);
     controls::elideItems(allusers);
-    ub->addWidget(allusers);
-    Checkallusers = new controls::CheckBox(QStringLiteral("Send to All Users"));
+    Checkallusers = new controls::CheckBox(QStringLiteral("Send to All Users"), usersTab);
     Checkallusers->setToolTip(QStringLiteral("Select All users"));
-    ub->addWidget(Checkallusers);
     SSTab1->addTab(usersTab, QStringLiteral(" Users   "));
-    auto *groupsTab = new QWidget;
-    auto *gb = new QVBoxLayout(groupsTab);
-    gb->setContentsMargins(2, 2, 2, 2);
-    List1 = new QListWidget;
+    auto *groupsTab = new PlacingPage(placeLists);
+    List1 = new QListWidget(groupsTab);
     controls::hideTails(List1, controls::GroupEntryTail);   // the names only
-    gb->addWidget(List1);
     SSTab1->addTab(groupsTab, QStringLiteral(" Groups  "));
 
     messagetext = place(new QPlainTextEdit(this), 2475, 915, 5490, 1260);
@@ -216,6 +224,33 @@ void FrmMain::buildLayout()
     Label3->setAlignment(Qt::AlignCenter);
     Label3->setToolTip(QStringLiteral("Click to visit web site"));
     Label3->setCursor(Qt::PointingHandCursor);
+}
+
+// The users tab: the user list from the top, as tall as its font setting asks and the room above
+// "Send to All Users" allows, cut to whole rows, with the check box right under it; the groups
+// tab: the group list alike, down to the tab's bottom at most. The whole list, its scroll bar and
+// every row it shows stay visible and clickable.
+void FrmMain::placeRecipientLists()
+{
+    constexpr int margin = 2, gap = 2;
+    const auto room = [](const QWidget *page) { return page->rect().adjusted(margin, margin, -margin, -margin); };
+
+    const QRect users = room(allusers->parentWidget());
+    const int box = Checkallusers->sizeHint().height();
+    const int usersHeight =
+        controls::wholeRowsHeight(allusers, qMin(allusers->maximumHeight(), users.height() - box - gap));
+    allusers->setGeometry(users.left(), users.top(), users.width(), usersHeight);
+    Checkallusers->setGeometry(users.left(), users.top() + usersHeight + gap, users.width(), box);
+
+    const QRect groups = room(List1->parentWidget());
+    List1->setGeometry(groups.left(), groups.top(), groups.width(),
+                       controls::wholeRowsHeight(List1, qMin(List1->maximumHeight(), groups.height())));
+}
+
+void FrmMain::setRecipientListHeight(QListWidget *list, int twips)
+{
+    list->setMaximumHeight(twipsToPx(twips));
+    placeRecipientLists();
 }
 
 void FrmMain::paintEvent(QPaintEvent *)

@@ -77,6 +77,9 @@ public:
     int cachecleared = 0;
     QListWidget *List1;               // groups tab list
     QTabWidget *SSTab1;
+    // The font settings' height of a recipient list (allusers or List1), in twips: the most it
+    // takes; inside its tab it shows whole rows only (the user list above "Send to All Users").
+    void setRecipientListHeight(QListWidget *list, int twips);
 
     // ---- message-window pool
     QStringList popups;               // sorted: "-" free, else time stamp + window name
@@ -328,6 +331,7 @@ public:
 
 private:
     void buildLayout();
+    void placeRecipientLists();
     void changePort(bool listening);
     // An input box for the own display name, asked again after a message while the answer is one
     // the client cannot take (common::displayNameRefusal); empty when the user gives up.

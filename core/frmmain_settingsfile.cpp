@@ -158,7 +158,7 @@ void FrmMain::readSettingsLines(const QStringList &lines)
             client.historyfrm->selectit();
             setFontSize(allusers, size);
             setFontSize(List1, size);
-            List1->setFixedHeight(twipsToPx(fontSizeToHeight(List1->font().pointSize())));
+            setRecipientListHeight(List1, fontSizeToHeight(List1->font().pointSize()));
             if (client.popuplast.built())
                 client.popuplast->Label1_Click();
             break;
@@ -166,7 +166,7 @@ void FrmMain::readSettingsLines(const QStringList &lines)
         case UserListFont:
             setBox(s.userlistfont, value);
             setFontSize(allusers, s.userlistfont->value() == 0 ? messagetext->font().pointSize() : 7);
-            allusers->setFixedHeight(twipsToPx(fontSizeToHeight(allusers->font().pointSize())));
+            setRecipientListHeight(allusers, fontSizeToHeight(allusers->font().pointSize()));
             break;
         case StartClearUserCache: setBox(s.startclearusers, value); break;
         case ResetPorts: setBox(s.resetports, value); break;

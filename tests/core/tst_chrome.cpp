@@ -45,6 +45,51 @@ class TestChrome : public QObject {
         return t;
     }
 
+    // A list on its tab page, with more rows than it shows: the list and its scroll bar lie whole
+    // inside the page and above `below` (when given), the list uses the room down to it, and the
+    // last row it shows is whole, scrolled to the top and to the bottom.
+    static void showsWholeRows(QListWidget *list, const QWidget *below)
+    {
+        const QWidget *page = list->parentWidget();
+        QVERIFY(page->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(list->verticalScrollBar()->isVisible(), 10000);
+        const QRect listRect = list->geometry();
+        const QScrollBar *bar = list->verticalScrollBar();
+        const QRect barRect(bar->mapTo(page, QPoint(0, 0)), bar->size());
+        if (below) {
+            QVERIFY(below->isVisible());
+            QVERIFY2(!listRect.intersects(below->geometry()), "the list runs under the check box");
+            QVERIFY2(!barRect.intersects(below->geometry()), "the scroll bar runs under the check box");
+            QVERIFY(page->rect().contains(below->geometry()));
+        }
+        QVERIFY2(page->rect().contains(listRect), "the list runs out of its tab");
+        QVERIFY2(page->rect().contains(barRect), "the scroll bar runs out of its tab");
+        // The list takes the room it has: less than one row is left unused.
+        const int row = list->sizeHintForRow(0);
+        const int bottomOfRoom = below ? below->geometry().top() : page->rect().bottom();
+        QVERIFY2(bottomOfRoom - listRect.bottom() <= row + 8,
+                 qPrintable(QStringLiteral("%1 px unused under the list").arg(bottomOfRoom - listRect.bottom())));
+        for (const bool end : {false, true}) {
+            if (end)
+                list->scrollToBottom();
+            else
+                list->scrollToTop();
+            QApplication::processEvents();
+            const QRect view = list->viewport()->rect();
+            int last = -1;
+            for (int i = 0; i < list->count(); ++i)
+                if (list->visualItemRect(list->item(i)).intersects(view))
+                    last = i;
+            QVERIFY(last > 0);
+            const QRect lastRect = list->visualItemRect(list->item(last));
+            QVERIFY2(view.contains(lastRect), qPrintable(QStringLiteral("row %1 at %2..%3 is cut at %4")
+                                                             .arg(last).arg(lastRect.top()).arg(lastRect.bottom())
+                                                             .arg(view.bottom())));
+            if (end)
+                QCOMPARE(last, list->count() - 1);
+        }
+    }
+
 private slots:
     void dragDocking_data()
     {
@@ -340,6 +385,79 @@ private slots:
         QVERIFY(!m.rect().intersects(m.GlyphButton5->geometry()));
         QVERIFY(!m.rect().intersects(m.Label1->geometry()));
         QVERIFY(m.windowFlags() & Qt::FramelessWindowHint);
+    }
+
+    // With more users (groups) than the list can show, every row it shows and its whole scroll
+    // bar stay clear of "Send to All Users" and inside the tab, at every font the settings give
+    // the lists, scrolled to the top and to the bottom.
+    void recipientListsShowWholeRows_data()
+    {
+        QTest::addColumn<bool>("groupsTab");
+        QTest::addColumn<QString>("messageSize");
+        QTest::addColumn<QString>("smallUserFont");
+        for (const char *size : {"8", "10", "12", "16"}) {
+            for (const char *small : {"0", "1"})
+                QTest::newRow(qPrintable(QStringLiteral("users, message size %1, small user font %2").arg(size, small)))
+                    << false << QString::fromLatin1(size) << QString::fromLatin1(small);
+            QTest::newRow(qPrintable(QStringLiteral("groups, message size %1").arg(size)))
+                << true << QString::fromLatin1(size) << QStringLiteral("0");
+        }
+    }
+    void recipientListsShowWholeRows()
+    {
+        QFETCH(bool, groupsTab);
+        QFETCH(QString, messageSize);
+        QFETCH(QString, smallUserFont);
+        TestClient t(segment);
+        t.writeLines(QStringLiteral("settings.txt"),
+                     settingsFile(QStringLiteral("ALICE"),
+                                  {{QStringLiteral("MESSAGEFONTSIZE"), messageSize},
+                                   {QStringLiteral("USERLISTFONT"), smallUserFont}}));
+        start(t);
+        t.main().Timer1.stop();
+        FrmMain &m = t.main();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        for (int i = 0; i < 40; ++i) {
+            controls::addSorted(m.allusers, QStringLiteral("User%1").arg(i, 2, 10, QLatin1Char('0')));
+            m.List1->addItem(QStringLiteral("GROUP%1").arg(i) + QString(30, QLatin1Char(' ')) + QString::number(i % 10));
+        }
+        m.SSTab1->setCurrentIndex(groupsTab ? 1 : 0);
+        if (groupsTab)
+            showsWholeRows(m.List1, nullptr);
+        else
+            showsWholeRows(m.allusers, m.Checkallusers);
+    }
+
+    // No shown control of the main window covers another, with or without the away banner; the two
+    // send-key hint lines count as one block of text.
+    void shownControlsDoNotOverlap_data()
+    {
+        QTest::addColumn<bool>("banner");
+        QTest::newRow("no banner") << false;
+        QTest::newRow("away banner") << true;
+    }
+    void shownControlsDoNotOverlap()
+    {
+        QFETCH(bool, banner);
+        auto t = started();
+        FrmMain &m = t->main();
+        m.Frame2->setVisible(banner);
+        m.GlyphButton2->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QList<QPair<QString, QRect>> shown;
+        for (QWidget *w : m.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible() || !m.rect().intersects(w->geometry()) || w == m.entlabel2)
+                continue;
+            QRect r = w->geometry();
+            if (w == m.entlabel1)
+                r |= m.entlabel2->geometry();
+            shown.append({w->objectName() + QLatin1Char('/') + QString::fromLatin1(w->metaObject()->className()), r});
+        }
+        QVERIFY(shown.size() > 20);
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = i + 1; j < shown.size(); ++j)
+                QVERIFY2(!shown[i].second.intersects(shown[j].second),
+                         qPrintable(shown[i].first + QStringLiteral(" covers ") + shown[j].first));
     }
 
     // A peer's name, however long, never sizes the main window or one of its controls: lists and
