@@ -308,7 +308,10 @@ QString chatTarget(const QByteArray &input)
         if (chatproto::isForMe(*parts, recipient) != (sender != recipient))
             return QStringLiteral("a line to %1 does not reach its recipient").arg(recipient);
     }
+    // Each input starts with an empty transcript and no users: a list grown by every earlier
+    // input would be laid out again for each one.
     f.chattxt->clear();
+    f.ListView1->clear();
     p.chatSegment.sent.clear();
     return QString();
 }
