@@ -96,10 +96,15 @@ void TestClient::receive(const QString &datagram)
     main().cue << datagram;
 }
 
-QStringList shownUsers(const FrmMain &m)
+QStringList itemTexts(const QListWidget *list)
 {
     QStringList out;
-    for (int i = 0; i < m.allusers->count(); ++i)
-        out << m.allusers->item(i)->text();
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
     return out;
+}
+
+QStringList shownUsers(const FrmMain &m)
+{
+    return itemTexts(m.allusers);
 }

@@ -40,5 +40,7 @@ public:
     QByteArray readBytes(const QString &relative) const;
 };
 
+// The texts of a list's entries, top to bottom.
+QStringList itemTexts(const QListWidget *list);
 // The names the visible user list shows, top to bottom.
 QStringList shownUsers(const FrmMain &m);

@@ -105,14 +105,6 @@ QString roundTrip(const QString &file, const QByteArray &input, Read read, Write
     return crlf ? crlfFault(written, file) : QString();
 }
 
-QStringList listItems(const QListWidget *list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
 // ---- the client's files
 
 QString settingsTarget(const QByteArray &input)
@@ -161,7 +153,7 @@ QString groupsTarget(const QByteArray &input)
     return roundTrip(QStringLiteral("groups.txt"), input,
                      [&](const QByteArray &b) { g.readGroupLines(platform::textfile::splitLines(b)); },
                      [&] { return g.groupLines(); }, [&] {
-                         QStringList state = listItems(g.List1);
+                         QStringList state = itemTexts(g.List1);
                          // Members of a slot without a group name belong to no group.
                          for (int k = 0; k < 10; ++k)
                              if (g.usedgroups.value(k) == QLatin1String("1"))

@@ -21,14 +21,6 @@ QString entry(const QString &name, int slot)
     return name + QString(30, QLatin1Char(' ')) + QString::number(slot);
 }
 
-QStringList texts(const QListWidget *list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
 QString fixture(const QString &name)
 {
     return qEnvironmentVariable("TAVIX_TEST_DATA") + QLatin1Char('/') + name;
@@ -70,8 +62,8 @@ private slots:
                                     "[Group08name  ]=\r\n[Group09name  ]=\r\n[Group10name  ]=\r\n\r\n";
         QCOMPARE(t->readBytes(QStringLiteral("groups.txt")), expected);
         const QStringList groups = {entry("ACCOUNTING", 0), entry("FRIENDS", 1), entry("SALES", 2)};
-        QCOMPARE(texts(t->client->groups->List1), groups);
-        QCOMPARE(texts(t->main().List1), groups);
+        QCOMPARE(itemTexts(t->client->groups->List1), groups);
+        QCOMPARE(itemTexts(t->main().List1), groups);
         QCOMPARE(t->client->groups->usedgroups, QStringList({"1", "1", "1", "0", "0", "0", "0", "0", "0", "0"}));
     }
 
@@ -84,12 +76,12 @@ private slots:
         QVERIFY(QFile::copy(fixture(QStringLiteral("groups_mixed.txt")), t.path(QStringLiteral("groups.txt"))));
         GroupsForm &g = *t.client->groups;
         g.loadgroups_Click();
-        QCOMPARE(texts(g.List1), QStringList({entry("ACCOUNTING", 0), entry("SALES, EAST", 4)}));
-        QCOMPARE(texts(t.main().List1), texts(g.List1));
+        QCOMPARE(itemTexts(g.List1), QStringList({entry("ACCOUNTING", 0), entry("SALES, EAST", 4)}));
+        QCOMPARE(itemTexts(t.main().List1), itemTexts(g.List1));
         QCOMPARE(g.group[0].names(), QStringList({"BOB", "not found"}));
         QCOMPARE(g.group[1].names(), QStringList({"CAROL"}));
         QCOMPARE(g.group[4].names(), QStringList({"CAROL"}));
-        QCOMPARE(texts(g.group[0].view), g.group[0].names());
+        QCOMPARE(itemTexts(g.group[0].view), g.group[0].names());
         QCOMPARE(g.usedgroups.value(1), QStringLiteral("0"));
 
         g.savegroups_Click();
@@ -163,22 +155,22 @@ private slots:
         QFETCH(int, slot);
         auto t = client(file);
         GroupsForm &g = *t->client->groups;
-        const QStringList before = texts(g.List1);
+        const QStringList before = itemTexts(g.List1);
         t->dialogs->pushText(answer);
         g.Command2_Click();
         QCOMPARE(t->dialogs->shown.value(0).text, QStringLiteral("Please new Group Name:\r\n"));
         QCOMPARE(t->dialogs->shown.value(0).title, QStringLiteral("Add Group"));
         if (slot < 0) {
-            QCOMPARE(texts(g.List1), before);
+            QCOMPARE(itemTexts(g.List1), before);
             return;
         }
         // Shown as typed, not selected; stored in upper case.
-        QVERIFY(texts(g.List1).contains(entry(answer, slot)));
+        QVERIFY(itemTexts(g.List1).contains(entry(answer, slot)));
         QCOMPARE(g.List1->selectedItems().size(), 0);
         QCOMPARE(g.usedgroups[slot], QStringLiteral("1"));
         g.closebtn_Click();
         QCOMPARE(t->readLines(QStringLiteral("groups.txt")).value(slot), GroupsForm::nameTag(slot) + answer.toUpper());
-        QVERIFY(texts(t->main().List1).contains(entry(answer.toUpper(), slot)));
+        QVERIFY(itemTexts(t->main().List1).contains(entry(answer.toUpper(), slot)));
     }
 
     // Both group lists show the names whole, without the entries' tails; the window uses the
@@ -260,7 +252,7 @@ private slots:
         QCOMPARE(g.List1->item(2)->text(), entry(upper, 2));
         g.List1->setCurrentRow(2);
         g.List1_Click();
-        const int row = int(texts(g.users).indexOf(upper));
+        const int row = int(itemTexts(g.users).indexOf(upper));
         QVERIFY(row >= 0);
         QCOMPARE(g.users->count(), 2);
         g.users->setCurrentRow(row);
@@ -280,22 +272,22 @@ private slots:
         g.show();
         QCOMPARE(g.curgroup, QStringLiteral("0"));
         QVERIFY(g.group[0].view->isVisible());
-        QCOMPARE(texts(g.users), QStringList({"BOB", "CAROL"}));
+        QCOMPARE(itemTexts(g.users), QStringList({"BOB", "CAROL"}));
 
         g.users->setCurrentRow(1);   // CAROL
         g.Command4_Click();
         QCOMPARE(g.group[0].names(), QStringList({"CAROL", "not found"}));
-        QCOMPARE(texts(g.users), QStringList({"BOB"}));
+        QCOMPARE(itemTexts(g.users), QStringList({"BOB"}));
         g.users->setCurrentRow(0);   // BOB
         g.Command4_Click();
         QCOMPARE(g.group[0].names(), QStringList({"BOB", "CAROL", "not found"}));
         // The member read from the file goes out without joining the available users.
         g.group[0].view->setCurrentRow(2);
         g.Command1_Click();
-        QCOMPARE(texts(g.users), QStringList());
+        QCOMPARE(itemTexts(g.users), QStringList());
         g.group[0].view->setCurrentRow(0);   // BOB back
         g.Command1_Click();
-        QCOMPARE(texts(g.users), QStringList({"BOB"}));
+        QCOMPARE(itemTexts(g.users), QStringList({"BOB"}));
         // Nothing selected: nothing moves.
         g.users->clearSelection();
         g.Command4_Click();
@@ -361,10 +353,10 @@ private slots:
         QVERIFY(!g.Command4->isEnabled());
         QVERIFY(!g.Command1->isEnabled());
 
-        const QStringList available = texts(g.users);
+        const QStringList available = itemTexts(g.users);
         g.users->setCurrentRow(0);
         g.Command4_Click();
-        QCOMPARE(texts(g.users), available);
+        QCOMPARE(itemTexts(g.users), available);
         QVERIFY(g.group[0].isEmpty());
 
         // Choosing a group makes its members editable again.
@@ -381,10 +373,10 @@ private slots:
         auto t = client(nameLines({{6, "ONLY"}}) << "[Group07member]=[PC2\\BOB]");
         GroupsForm &g = *t->client->groups;
         g.show();
-        QCOMPARE(texts(g.users), QStringList({"CAROL"}));
+        QCOMPARE(itemTexts(g.users), QStringList({"CAROL"}));
         g.Command3_Click();
         QCOMPARE(g.List1->count(), 0);
-        QCOMPARE(texts(g.users), QStringList({"Bob", "Carol"}));
+        QCOMPARE(itemTexts(g.users), QStringList({"Bob", "Carol"}));
         g.closebtn_Click();
         QCOMPARE(t->readLines(QStringLiteral("groups.txt")), nameLines({}));
         QCOMPARE(t->main().List1->count(), 0);
@@ -409,7 +401,7 @@ private slots:
         g.Command6_Click();
         QVERIFY(!g.isVisible());
         QCOMPARE(t->readBytes(QStringLiteral("groups.txt")), before);
-        QCOMPARE(texts(g.List1), QStringList({entry("TEAM", 0)}));
+        QCOMPARE(itemTexts(g.List1), QStringList({entry("TEAM", 0)}));
         QCOMPARE(g.group[0].names(), QStringList({"BOB"}));
         QCOMPARE(g.usedgroups.count(QStringLiteral("1")), 1);
     }
