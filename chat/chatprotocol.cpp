@@ -1,6 +1,7 @@
 #include "chat/chatprotocol.h"
 
 #include "common/datetimeformat.h"
+#include "common/displayname.h"
 #include "common/text.h"
 
 namespace chatproto {
@@ -49,7 +50,7 @@ bool isForMe(const Parts &parts, const QString &myname)
 
 bool listable(const QString &sender)
 {
-    return !sender.trimmed().isEmpty() && !sender.contains(QLatin1Char('\r')) && !sender.contains(QLatin1Char('\n'));
+    return common::withinNameBound(sender) && common::showsAsName(sender);
 }
 
 bool nameAllowed(const QString &name)

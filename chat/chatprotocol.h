@@ -46,7 +46,8 @@ std::optional<Parts> takeApart(const QString &datagram);
 // Addressed to `myname` (ignoring case) or to "ALL", and not sent by `myname` (with case).
 bool isForMe(const Parts &parts, const QString &myname);
 
-// A sender's name that the user list can show as one row: not empty or blank, no line break.
+// A sender's name that the user list takes: one that shows as a name, within the display-name
+// bound (the rules of common/displayname.h).
 bool listable(const QString &sender);
 
 // A display name must not hold the characters that take a datagram apart.

@@ -5,6 +5,7 @@
 #include "chat/failure.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
@@ -104,6 +105,26 @@ public:
     QString headArrivalName() const;  // the name the first item of que arrived under
     void takeQueueHead();             // removes the first item of que with its bookkeeping
     bool headHasArrivalName() const;
+    // What the processor would only drop is dropped as it arrives (arrivalOf): datagrams for
+    // another name, the own broadcasts heard back, and sign-ons and presence replies that can
+    // list nobody new. Such a datagram that the processor accepts still switches the line colour
+    // at its place in the queue: the switch is kept with the next datagram queued, or after the
+    // last one.
+    enum class Arrival { Queue, NoEffect, ColourOnly };
+    struct QueuedMark {
+        bool switchBefore = false;    // the colour switches before this datagram is processed
+        bool lists = false;           // it may list its sender
+        bool removes = false;         // a sign-off: it may remove its sender's row
+        bool effective = false;       // a sign-off of a name listed, or queued to be, on arrival
+    };
+    Arrival arrivalOf(const QString &datagram, QueuedMark *mark) const;
+    // The marks of the datagrams arrival queued, as runs of arrivalNames cover the tail of que.
+    QList<QueuedMark> queMarks;
+    bool switchAfterQueue = false;    // a colour switch due once the queue has been processed
+    QHash<QString, int> queuedListings;   // userKey -> queued datagrams that may list that name
+    QHash<QString, int> queuedRemovals;   // userKey -> queued sign-offs of that name
+    int queuedEffectiveRemovals = 0;
+    void switchColour();
     QTimer Timer3;                    // 150 ms, on while que holds items
     int Check4 = 0;                   // 1 while the settings dialog is open: the queue pauses
     int nopopup = 0;                  // 1 while the datagram in hand must not sound or restore
@@ -171,6 +192,16 @@ public:
     int transcriptLength() const;     // line breaks count two (CR LF)
     int documentPosition(int characters) const;   // where that many such characters end
     void cutTranscript(int characters);           // removes that many from the start
+    // The most users listed: past it a new name is neither listed nor answered, so that one line
+    // to All Users never sends more datagrams than this. A broadcast segment of the usual /24
+    // size holds at most 254 hosts, and one copy a host listens on a port.
+    static constexpr int MaxUsers = 256;
+    int userBound = MaxUsers;         // tests take a smaller one
+    // The names findUser takes as the same (case-insensitive), as one key.
+    static QString userKey(const QString &name) { return name.toCaseFolded(); }
+    // The rows the list will hold once what is queued is processed, as far as arrival can tell
+    // when no queued sign-off can remove a row: the rows now and the new names queued.
+    int rowsAfterQueue() const;
     // The rows of the user list, in order; and the ticked ones.
     QStringList users() const;
     QStringList tickedUsers() const;

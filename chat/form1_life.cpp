@@ -106,11 +106,9 @@ QString Form1::askName(const QString &prompt, const QString &title, const QStrin
         const QString answer = chat.inputBox(prompt, title, defaultText);
         if (answer.isEmpty() || chat.ended)
             return answer;
-        // Peers could not take apart a datagram whose name holds these characters, a character
-        // outside the code page would reach them as "?", and lines to ALL go to everyone.
-        QString refusal = chatproto::nameAllowed(answer) ? common::codePageRefusal(answer) : NameRefused;
-        if (refusal.isEmpty())
-            refusal = common::reservedNameRefusal(answer);
+        // Peers could not take apart a datagram whose name holds these characters; the rest is
+        // the suite's display-name rule.
+        const QString refusal = chatproto::nameAllowed(answer) ? common::displayNameRefusal(answer) : NameRefused;
         if (refusal.isEmpty())
             return answer;
         chat.msgBox(refusal, platform::OKOnly, platform::Exclamation);

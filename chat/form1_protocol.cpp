@@ -64,18 +64,90 @@ void Form1::startQueue()
     Timer3.start();
 }
 
+void Form1::switchColour()
+{
+    color = color == QLatin1String("blue") ? QStringLiteral("purple") : QStringLiteral("blue");
+}
+
+int Form1::rowsAfterQueue() const
+{
+    const int rows = ListView1->count();
+    const int queued = int(queuedListings.size());
+    if (qMax(rows, queued) >= userBound)
+        return qMax(rows, queued);
+    int listedAndQueued = 0;
+    for (int i = 0; i < rows; ++i)
+        listedAndQueued += queuedListings.contains(userKey(ListView1->item(i)->text())) ? 1 : 0;
+    return rows + queued - listedAndQueued;
+}
+
+// The same tests as the processor's (processDatagram), taken with the name the datagram arrives
+// under. A sign-on or presence reply lists nobody new when its sender is listed and no queued
+// sign-off of that name waits, or, while no queued sign-off can remove a row, when its sender is
+// queued to be listed already or the list will be full when it is reached.
+Form1::Arrival Form1::arrivalOf(const QString &m, QueuedMark *mark) const
+{
+    const std::optional<chatproto::Parts> parts = chatproto::takeApart(m);
+    if (!parts || !chatproto::isForMe(*parts, myname))
+        return Arrival::NoEffect;
+    const qsizetype p1 = parts->brace;
+    const bool signOn = m.indexOf(chatproto::SignedOn, p1) >= 0 || m.indexOf(chatproto::PresenceTag, p1) >= 0;
+    const bool shown = !(QStringView(m).mid(p1 + 1).contains(chatproto::PresenceTag) || m.contains(chatproto::SignedOn));
+    mark->lists = signOn && chatproto::listable(parts->sender);
+    mark->removes = m.indexOf(chatproto::SignedOff, p1) >= 0;
+    const QString key = mark->lists || mark->removes ? userKey(parts->sender) : QString();
+    const bool listed = (mark->lists || mark->removes) && findUser(parts->sender) >= 0;
+    mark->effective = mark->removes && (listed || queuedListings.contains(key));
+    if (shown || mark->removes)
+        return Arrival::Queue;
+    if (!mark->lists)
+        return Arrival::ColourOnly;
+    if (listed && !queuedRemovals.contains(key))
+        return Arrival::ColourOnly;
+    if (queuedEffectiveRemovals > 0)
+        return Arrival::Queue;
+    if (listed || queuedListings.contains(key) || rowsAfterQueue() >= userBound)
+        return Arrival::ColourOnly;
+    return Arrival::Queue;
+}
+
 void Form1::SckUDP_DataArrival(int)
 {
     QString text;
     while (SckUDP->getData(&text)) {
-        if (text.size() < chatproto::MinDatagramLength || que.size() >= MaxQueue
-            || queBytes + queuedBytes(text) > MaxQueueBytes)
+        if (text.size() < chatproto::MinDatagramLength)
+            continue;
+        QueuedMark mark;
+        switch (arrivalOf(text, &mark)) {
+        case Arrival::NoEffect:
+            continue;
+        case Arrival::ColourOnly:
+            if (que.isEmpty())
+                switchColour();
+            else
+                switchAfterQueue = !switchAfterQueue;
+            continue;
+        case Arrival::Queue:
+            break;
+        }
+        if (que.size() >= MaxQueue || queBytes + queuedBytes(text) > MaxQueueBytes)
             continue;
         que << text;
         queBytes += queuedBytes(text);
         if (arrivalNames.isEmpty() || arrivalNames.last().name != myname)
             arrivalNames.append({0, myname});
         ++arrivalNames.last().count;
+        mark.switchBefore = std::exchange(switchAfterQueue, false);
+        if (mark.lists || mark.removes) {
+            const QString key = userKey(chatproto::takeApart(text)->sender);
+            if (mark.lists)
+                ++queuedListings[key];
+            if (mark.removes)
+                ++queuedRemovals[key];
+            if (mark.effective)
+                ++queuedEffectiveRemovals;
+        }
+        queMarks << mark;
     }
     startQueue();
 }
@@ -100,10 +172,32 @@ void Form1::takeQueueHead()
         return;
     if (headHasArrivalName() && --arrivalNames.first().count <= 0)
         arrivalNames.removeFirst();
+    if (!queMarks.isEmpty() && queMarks.size() >= que.size()) {
+        const QueuedMark mark = queMarks.takeFirst();
+        if (mark.lists || mark.removes) {
+            const QString key = userKey(chatproto::takeApart(que.first())->sender);
+            auto unqueue = [&key](QHash<QString, int> &counts) {
+                if (auto it = counts.find(key); it != counts.end() && --*it <= 0)
+                    counts.erase(it);
+            };
+            if (mark.lists)
+                unqueue(queuedListings);
+            if (mark.removes)
+                unqueue(queuedRemovals);
+            if (mark.effective)
+                --queuedEffectiveRemovals;
+        }
+    }
     queBytes = qMax<qint64>(0, queBytes - queuedBytes(que.takeFirst()));
     if (que.isEmpty()) {
         queBytes = 0;
         arrivalNames.clear();
+        queMarks.clear();
+        queuedListings.clear();
+        queuedRemovals.clear();
+        queuedEffectiveRemovals = 0;
+        if (std::exchange(switchAfterQueue, false))
+            switchColour();
     }
 }
 
@@ -118,6 +212,8 @@ void Form1::Timer3_Timer()
         return;
     }
     const QString m = que.first();
+    if (!queMarks.isEmpty() && queMarks.size() >= que.size() && queMarks.first().switchBefore)
+        switchColour();
     nopopup = 1;
     bool sound = false;
     // A datagram that fails anywhere is dropped; the next tick takes the next one.
@@ -153,9 +249,9 @@ void Form1::processDatagram(const QString &m, bool *sound)
 
     if (m.indexOf(chatproto::SignedOn, p1) >= 0 || m.indexOf(chatproto::PresenceTag, p1) >= 0) {
         nopopup = 0;
-        // A name that cannot stand as a row (empty, or broken over lines) is neither listed nor
-        // answered.
-        if (chatproto::listable(parts->sender) && findUser(parts->sender) < 0) {
+        // A name that does not show as one, or is longer than a display name may be, is neither
+        // listed nor answered; nor is a new name once the list holds userBound rows.
+        if (chatproto::listable(parts->sender) && findUser(parts->sender) < 0 && ListView1->count() < userBound) {
             auto *row = new QListWidgetItem(parts->sender);
             row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
             row->setCheckState(Qt::Unchecked);

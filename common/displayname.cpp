@@ -9,6 +9,17 @@ bool withinNameBound(QStringView text)
     return text.size() <= MaxDisplayNameLength;
 }
 
+bool showsAsName(QStringView name)
+{
+    bool printable = false;
+    for (const QChar ch : name) {
+        if (ch.category() == QChar::Other_Control)
+            return false;
+        printable = printable || (ch.isPrint() && !ch.isSpace());
+    }
+    return printable;
+}
+
 bool isAllName(const QString &name)
 {
     return platform::cp1252::toUpper(name) == QLatin1String("ALL");
@@ -37,6 +48,9 @@ QString displayNameRefusal(const QString &name)
     if (!withinNameBound(name))
         return QStringLiteral("The name is too long: at most ") + QString::number(MaxDisplayNameLength) +
                QStringLiteral(" characters.");
+    if (!showsAsName(name))
+        return QStringLiteral("The name must show: at least one letter, digit or sign, and no tab or other control "
+                              "character.");
     return reservedNameRefusal(name);
 }
 

@@ -12,6 +12,10 @@ inline constexpr int MaxDisplayNameLength = 256;
 // True when the text is no longer than MaxDisplayNameLength.
 bool withinNameBound(QStringView text);
 
+// True when the name shows as text: at least one printable character that is not a blank, and no
+// control character (a tab, a line break, NUL ...), which a list row shows as a gap or not at all.
+bool showsAsName(QStringView name);
+
 // True for the name ALL in any letter case: it always means the all-address, never a user.
 bool isAllName(const QString &name);
 
@@ -22,9 +26,9 @@ QString codePageRefusal(const QString &name);
 // Why nobody may take the name: ALL (any case) is the all-address; empty text for other names.
 QString reservedNameRefusal(const QString &name);
 
-// Why the client cannot take the typed display name, or an empty text when it can: a character
-// outside the code page, more than MaxDisplayNameLength characters, or ALL, which always means
-// everyone.
+// Why a program cannot take the typed display name, or an empty text when it can: a character
+// outside the code page, more than MaxDisplayNameLength characters, a name that does not show
+// (showsAsName), or ALL, which always means everyone.
 QString displayNameRefusal(const QString &name);
 
 }  // namespace common

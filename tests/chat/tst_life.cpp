@@ -114,6 +114,34 @@ private slots:
         QCOMPARE(t.chat->form2().changed, 0);
     }
 
+    // The suite's display-name rule: a name that others would not list (too long, or one that
+    // does not show as text) is refused at the name box and asked again; a name at the length
+    // bound is taken.
+    void namesOthersWouldNotListAreRefused_data()
+    {
+        QTest::addColumn<QString>("bad");
+        QTest::addColumn<QString>("message");
+        const QString noShow = "The name must show: at least one letter, digit or sign, and no tab or other control "
+                               "character.";
+        QTest::newRow("257 characters") << QString(257, 'n') << "The name is too long: at most 256 characters.";
+        QTest::newRow("blanks only") << "   " << noShow;
+        QTest::newRow("a tab and a letter") << "\tj" << noShow;
+        QTest::newRow("a control character") << QString(QChar(1)) << noShow;
+    }
+    void namesOthersWouldNotListAreRefused()
+    {
+        QFETCH(QString, bad);
+        QFETCH(QString, message);
+        TestChat t(segment);
+        t.dialogs->pushText(bad);
+        t.dialogs->pushButton(platform::OK);
+        t.dialogs->pushText(QString(256, 'j'));
+        t.load();
+        QCOMPARE(t.dialogs->texts(), QStringList({NoName, message, NoName}));
+        QCOMPARE(t.f().myname, QString(256, 'J'));
+        QCOMPARE(sentTexts(segment), QStringList({"ALL}" + QString(256, 'J') + "> Signed On (" + Stamp + ")"}));
+    }
+
     // The name in the code page's upper case, on the wire as typed; a name the code page cannot
     // carry (it would reach the others with "?") is refused at the name box and asked again.
     void nameKeepsItsLetters_data() { uppercases::addColumnsAndRows(); }

@@ -5,6 +5,7 @@
 
 #include "chat/chatprotocol.h"
 #include "chat/form2.h"
+#include "common/displayname.h"
 
 #include <QTextBlock>
 #include <QtTest>
@@ -221,17 +222,18 @@ private slots:
     void arrivalQueuesFromThreeCharacters()
     {
         TestChat bob(segment);
-        bob.start("BOB");
+        bob.start("B");
         segment.flush();
         bob.drain();
         bob.f().Check4 = 1;   // keep the processor out of it
         auto sender = segment.host("10.0.0.9")->createUdpSocket();
         sender->remoteHost = "255.255.255.255";
         sender->remotePort = 4113;
-        for (const char *text : {"ab", "", "abc", "BOB}JOHN> hi"})
+        // With a name of one letter, three characters make a line for the user.
+        for (const char *text : {"ab", "", "B}>", "B}JOHN> hi"})
             sender->sendData(QString::fromLatin1(text));
         segment.flush();
-        QCOMPARE(bob.f().que, QStringList({"abc", "BOB}JOHN> hi"}));
+        QCOMPARE(bob.f().que, QStringList({"B}>", "B}JOHN> hi"}));
         QVERIFY(!bob.f().Timer3.isActive());
     }
 
@@ -298,7 +300,8 @@ private slots:
         QCOMPARE(sentTexts(segment).size(), 2 + 50);
     }
 
-    // A sender's name that cannot stand as one row is neither listed nor answered.
+    // A sender's name that cannot stand as one row, or is longer than a display name may be, is
+    // neither listed nor answered.
     void oddSenderNamesAreNotListed_data()
     {
         QTest::addColumn<QString>("datagram");
@@ -307,6 +310,10 @@ private slots:
         QTest::newRow("CR LF in a sign-on") << "ALL}JO\r\nHN> Signed On (" + Stamp + ")";
         QTest::newRow("LF in a presence reply") << "BOB}JO\nHN> |~\\%";
         QTest::newRow("empty presence reply") << "BOB}> |~\\%";
+        QTest::newRow("NUL") << "ALL}" + QString(QChar(0)) + "> Signed On (" + Stamp + ")";
+        QTest::newRow("a tab and a letter") << "ALL}\tA> Signed On (" + Stamp + ")";
+        QTest::newRow("control characters only") << "BOB}\x01\x1f> |~\\%";
+        QTest::newRow("257 characters") << "ALL}" + QString(257, 'N') + "> Signed On (" + Stamp + ")";
     }
     void oddSenderNamesAreNotListed()
     {
@@ -319,6 +326,175 @@ private slots:
         QVERIFY(bob.f().users().isEmpty());
         QVERIFY(sentTexts(segment).isEmpty());
         QCOMPARE(bob.transcript(), QStringList{OwnLine});
+    }
+
+    // Past MaxUsers rows a new name is neither listed nor answered, so that one line to All Users
+    // sends at most MaxUsers datagrams; a row freed by a sign-off takes the next newcomer.
+    void theUserListIsBounded()
+    {
+        TestChat bob(segment);
+        bob.startQuiet(segment, "BOB");
+        bob.f().Check1->setChecked(false);
+        const int n = Form1::MaxUsers;
+        for (int i = 0; i < n + 20; ++i)
+            bob.receive(QStringLiteral("ALL}U%1> Signed On (%2)").arg(i).arg(Stamp));
+        bob.drain();
+        QStringList first;
+        for (int i = 0; i < n; ++i)
+            first << QStringLiteral("U%1").arg(i);
+        QStringList users = bob.f().users();
+        users.sort();
+        first.sort();
+        QCOMPARE(users, first);
+        QCOMPARE(sentTexts(segment).size(), n);
+
+        segment.sent.clear();
+        QTest::mouseClick(bob.f().Check3, Qt::LeftButton);   // All Users
+        QCOMPARE(bob.f().tickedUsers().size(), n);
+        QTest::keyClicks(bob.f().typedtxt, "hello");
+        QTest::keyClick(bob.f().typedtxt, Qt::Key_Return);
+        QCOMPARE(sentTexts(segment).size(), n);
+        QCOMPARE(sentTexts(segment).first(), "U0}BOB> hello");
+
+        segment.sent.clear();
+        const QString longest(common::MaxDisplayNameLength, 'L');
+        bob.receive("ALL}U0> Signed Off (" + Stamp + ")");
+        bob.receive("ALL}" + longest + "> Signed On (" + Stamp + ")");
+        bob.receive("ALL}LATE> Signed On (" + Stamp + ")");
+        bob.drain();
+        QCOMPARE(bob.f().users().size(), n);
+        QVERIFY(bob.f().users().contains(longest));
+        QVERIFY(!bob.f().users().contains("U0"));
+        QCOMPARE(sentTexts(segment), QStringList{longest + "}BOB> |~\\%"});
+    }
+
+    // What the processor would only drop does not wait in the queue: lines for another name, the
+    // own broadcasts heard back, and sign-ons and presence replies that can list nobody new.
+    void arrivalDropsWhatCanChangeNothing_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("arriving");
+        QTest::addColumn<QStringList>("queued");
+        QTest::addColumn<QStringList>("after");   // the list once the queue is processed
+        const QString onJohn = "ALL}JOHN> Signed On (" + Stamp + ")", offJohn = "ALL}JOHN> Signed Off (" + Stamp + ")";
+        const QString onJane = "ALL}JANE> Signed On (" + Stamp + ")";
+        QTest::newRow("a line for another name") << QStringList{} << QStringList{"JANE}JOHN> hi"} << QStringList{}
+                                                 << QStringList{};
+        QTest::newRow("an own line heard back") << QStringList{} << QStringList{"ALL}BOB> hi"} << QStringList{}
+                                                << QStringList{};
+        QTest::newRow("an own presence reply heard back")
+            << QStringList{} << QStringList{"JOHN}BOB> |~\\%"} << QStringList{} << QStringList{};
+        QTest::newRow("a listed name signs on again, in other letters")
+            << QStringList{"JOHN"} << QStringList{"ALL}john> Signed On (" + Stamp + ")"} << QStringList{}
+            << QStringList{"JOHN"};
+        QTest::newRow("a listed name answers") << QStringList{"JOHN"} << QStringList{"BOB}JOHN> |~\\%"}
+                                               << QStringList{} << QStringList{"JOHN"};
+        QTest::newRow("a newcomer twice") << QStringList{} << QStringList{onJohn, onJohn, "BOB}JOHN> |~\\%"}
+                                          << QStringList{onJohn} << QStringList{"JOHN"};
+        QTest::newRow("a name that does not show") << QStringList{} << QStringList{"ALL}\t> Signed On (" + Stamp + ")"}
+                                                   << QStringList{} << QStringList{};
+        QTest::newRow("kept: a line for me, a sign-off, a newcomer")
+            << QStringList{"JOHN"} << QStringList{"BOB}JOHN> hi", offJohn, onJane}
+            << QStringList{"BOB}JOHN> hi", offJohn, onJane} << QStringList{"JANE"};
+        QTest::newRow("kept: a listed name signs off and on again")
+            << QStringList{"JOHN"} << QStringList{offJohn, onJohn, onJohn} << QStringList{offJohn, onJohn, onJohn}
+            << QStringList{"JOHN"};
+        QTest::newRow("kept: on again after its queued sign-off")
+            << QStringList{} << QStringList{onJohn, offJohn, onJohn} << QStringList{onJohn, offJohn, onJohn}
+            << QStringList{"JOHN"};
+    }
+    void arrivalDropsWhatCanChangeNothing()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, arriving);
+        QFETCH(QStringList, queued);
+        QFETCH(QStringList, after);
+        TestChat bob(segment);
+        bob.startQuiet(segment, "BOB");
+        for (const QString &name : listed)
+            addRow(bob.f(), name);
+        bob.f().Check4 = 1;   // the queue waits
+        auto sender = segment.host("10.0.0.9")->createUdpSocket();
+        sender->remoteHost = "255.255.255.255";
+        sender->remotePort = 4113;
+        for (const QString &d : arriving)
+            sender->sendData(d);
+        segment.flush();
+        QCOMPARE(bob.f().que, queued);
+        bob.f().Check4 = 0;
+        bob.drain();
+        QCOMPARE(bob.f().users(), after);
+    }
+
+    // A sign-on dropped on arrival still takes its turn in the colours, at its place in the queue.
+    void aDroppedSignOnKeepsItsTurnInTheColours()
+    {
+        TestChat bob(segment);
+        bob.startQuiet(segment, "BOB");
+        bob.f().Check1->setChecked(false);
+        addRow(bob.f(), "JOHN");
+        auto sender = segment.host("10.0.0.9")->createUdpSocket();
+        sender->remoteHost = "255.255.255.255";
+        sender->remotePort = 4113;
+        const QString onJohn = "ALL}JOHN> Signed On (" + Stamp + ")";
+        bob.f().Check4 = 1;
+        for (const QString &d : {QStringLiteral("BOB}JOHN> one"), onJohn, QStringLiteral("BOB}JOHN> two"), onJohn})
+            sender->sendData(d);
+        segment.flush();
+        QCOMPARE(bob.f().que, QStringList({"BOB}JOHN> one", "BOB}JOHN> two"}));
+        bob.f().Check4 = 0;
+        bob.drain();
+        // With the queue empty the turn is taken at once.
+        sender->sendData(onJohn);
+        sender->sendData("BOB}JOHN> three");
+        segment.flush();
+        bob.drain();
+        // one, a sign-on, two, a sign-on, a sign-on, three: purple, blue, purple, blue, purple, blue.
+        QCOMPARE(bob.transcript(), QStringList({OwnLine, "JOHN> one", "JOHN> two", "JOHN> three"}));
+        QCOMPARE(bob.lineColour(1), chatcolor::Purple);
+        QCOMPARE(bob.lineColour(2), chatcolor::Purple);
+        QCOMPARE(bob.lineColour(3), chatcolor::Blue);
+    }
+
+    // A flood of new names: arrival keeps only as many as the list can still take, so that a line
+    // behind them waits that many ticks at most; while a queued sign-off may free a row, newcomers
+    // are kept.
+    void aFloodOfNewNamesQueuesWhatTheListCanTake()
+    {
+        TestChat bob(segment);
+        bob.startQuiet(segment, "BOB");
+        bob.f().Check1->setChecked(false);
+        auto sender = segment.host("10.0.0.9")->createUdpSocket();
+        sender->remoteHost = "255.255.255.255";
+        sender->remotePort = 4113;
+        auto on = [](const QString &name) { return "ALL}" + name + "> Signed On (" + Stamp + ")"; };
+        bob.f().Check4 = 1;
+        for (int i = 0; i < 2000; ++i)
+            sender->sendData(on(QStringLiteral("U%1").arg(i)));
+        sender->sendData("BOB}JOHN> hi");
+        segment.flush();
+        QCOMPARE(bob.f().que.size(), Form1::MaxUsers + 1);
+        QCOMPARE(bob.f().que.last(), "BOB}JOHN> hi");
+        bob.f().Check4 = 0;
+        bob.drain();
+        QCOMPARE(bob.f().users().size(), Form1::MaxUsers);
+
+        TestChat jim(segment, "10.0.0.2");
+        jim.startQuiet(segment, "JIM");
+        jim.f().userBound = 3;
+        addRow(jim.f(), "JOHN");
+        jim.f().Check4 = 1;
+        for (const char *name : {"A", "B", "C", "D"})
+            sender->sendData(on(name));
+        sender->sendData("ALL}JOHN> Signed Off (" + Stamp + ")");
+        for (const char *name : {"E", "F", "G"})
+            sender->sendData(on(name));
+        segment.flush();
+        QCOMPARE(jim.f().que, QStringList({on("A"), on("B"), "ALL}JOHN> Signed Off (" + Stamp + ")", on("E"), on("F"),
+                                           on("G")}));
+        jim.f().Check4 = 0;
+        jim.drain();
+        QCOMPARE(jim.f().users(), QStringList({"A", "B", "E"}));
     }
 
     // A line that arrived for the old name while Setup renames the user is still shown; what

@@ -18,6 +18,7 @@
 #include "windows/logform.h"
 #include "windows/settingsform.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace fuzz {
@@ -31,12 +32,15 @@ const QStringList BaseSettings{QStringLiteral("Tavix Instant Messaging v1.5.3"),
 // The programs the targets read with, made once: a client on its own segment, a second client on
 // another segment (the arrival filter's reference) and a chat program.
 struct Programs {
-    platform::MemorySegment segment, referenceSegment, chatSegment;
+    platform::MemorySegment segment, referenceSegment, chatSegment, chatReferenceSegment;
     TestClient client{segment};
     TestClient reference{referenceSegment};
     TestChat chat{chatSegment};
+    TestChat chatReference{chatReferenceSegment};
     std::unique_ptr<platform::Network> peerHost = segment.host(QStringLiteral("10.0.0.2"));
     std::unique_ptr<platform::UdpSocket> peer = peerHost->createUdpSocket();
+    std::unique_ptr<platform::Network> chatPeerHost = chatSegment.host(QStringLiteral("10.0.0.2"));
+    std::unique_ptr<platform::UdpSocket> chatPeer = chatPeerHost->createUdpSocket();
     QStringList clientSettings;   // the client's preferences after its start, as settings.txt lines
 
     Programs()
@@ -48,8 +52,11 @@ struct Programs {
         }
         clientSettings = client.main().settingsLines();
         chat.startQuiet(chatSegment, QStringLiteral("ALICE"));
+        chatReference.startQuiet(chatReferenceSegment, QStringLiteral("ALICE"));
         peer->remoteHost = QStringLiteral("255.255.255.255");
         peer->remotePort = 4111;
+        chatPeer->remoteHost = QStringLiteral("255.255.255.255");
+        chatPeer->remotePort = 4113;
     }
 };
 
@@ -272,21 +279,72 @@ QString chatSettingsTarget(const QByteArray &input)
     });
 }
 
-// Input: records as the whole-client target's datagrams. Every datagram goes through the chat
-// program's queue; a line its own users would send, with names it allows, must reach them whole.
+// What a chat copy ends with: the transcript's lines with their colours, the user list with its
+// boxes, and the datagrams it sent.
+QStringList chatState(const TestChat &c, const platform::MemorySegment &segment)
+{
+    QStringList state;
+    const QStringList lines = c.transcript();
+    for (int i = 0; i < lines.size(); ++i)
+        state << QStringLiteral("line %1 %2").arg(c.lineColour(i), 6, 16, QLatin1Char('0')).arg(lines[i]);
+    for (int i = 0; i < c.f().ListView1->count(); ++i)
+        state << QStringLiteral("user %1 %2").arg(int(c.f().ListView1->item(i)->checkState())).arg(c.f().ListView1->item(i)->text());
+    for (const auto &sent : segment.sent)
+        if (sent.from == QLatin1String("10.0.0.1"))
+            state << QStringLiteral("sent ") + sent.text;
+    return state;
+}
+
+// Input: records as the whole-client target's datagrams. The datagrams reach one chat copy
+// through its arrival filter and another straight into its queue: both must end with the same
+// transcript, list and answers. A record shorter than a datagram that is kept lets the filtering
+// copy process as many datagrams as its first byte says (modulo 8) before the rest arrives, so
+// the filter meets every state of the queue. Both lists take a few users only, so that inputs
+// fill them. Every triple of records, read as recipient, sender and text, must also be taken
+// apart as such a line is made.
 QString chatTarget(const QByteArray &input)
 {
     Programs &p = programs();
-    TestChat &c = p.chat;
+    TestChat &c = p.chat, &ref = p.chatReference;
     Form1 &f = c.f();
     const QList<QByteArray> list = records(input);
-    for (const QByteArray &d : list)
-        c.receive(platform::cp1252::decode(d));
-    c.drain();
-    if (c.chat->ended)
-        return QStringLiteral("the chat program ended");
-    if (!f.que.isEmpty())
-        return QStringLiteral("queue not drained");
+    const int bound = 2 + int(list.size() % 3);
+    for (TestChat *t : {&c, &ref}) {
+        t->f().userBound = bound;
+        t->f().color = QStringLiteral("blue");
+    }
+    auto tick = [](Form1 &w) {
+        if (w.soundPlaying)
+            QCoreApplication::processEvents();
+        else
+            w.Timer3_Timer();
+    };
+    for (const QByteArray &d : list) {
+        if (d.size() < chatproto::MinDatagramLength) {
+            for (int k = d.isEmpty() ? 0 : quint8(d[0]) % 8; k > 0 && (!f.que.isEmpty() || f.soundPlaying); --k)
+                tick(f);
+            continue;
+        }
+        p.chatPeer->sendData(platform::cp1252::decode(d));
+        p.chatSegment.flush();
+        ref.receive(platform::cp1252::decode(d));
+    }
+    // The copies' own answers come back to them, through their filters alike.
+    for (auto [t, segment] : {std::pair{&c, &p.chatSegment}, std::pair{&ref, &p.chatReferenceSegment}}) {
+        t->drain();
+        segment->flush();
+        t->drain();
+    }
+    for (TestChat *t : {&c, &ref}) {
+        if (t->chat->ended)
+            return QStringLiteral("the chat program ended");
+        if (!t->f().que.isEmpty())
+            return QStringLiteral("queue not drained");
+    }
+    const QStringList filtered = chatState(c, p.chatSegment), all = chatState(ref, p.chatReferenceSegment);
+    if (filtered != all)
+        return QStringLiteral("the chat's arrival filter drops what the processor acts on:\nfiltered: ") +
+               filtered.join(QLatin1Char('|')) + QStringLiteral("\nall:      ") + all.join(QLatin1Char('|'));
     for (qsizetype i = 0; i + 2 < list.size(); i += 3) {
         const QString recipient = platform::cp1252::toUpper(platform::cp1252::decode(list[i]));
         const QString sender = platform::cp1252::toUpper(platform::cp1252::decode(list[i + 1]));
@@ -302,9 +360,11 @@ QString chatTarget(const QByteArray &input)
     }
     // Each input starts with an empty transcript and no users: a list grown by every earlier
     // input would be laid out again for each one.
-    f.chattxt->clear();
-    f.ListView1->clear();
-    p.chatSegment.sent.clear();
+    for (auto [t, segment] : {std::pair{&c, &p.chatSegment}, std::pair{&ref, &p.chatReferenceSegment}}) {
+        t->f().chattxt->clear();
+        t->f().ListView1->clear();
+        segment->sent.clear();
+    }
     return QString();
 }
 
@@ -495,7 +555,7 @@ const QList<Target> &targets()
         {"history", "hist.dat: read, write, read again", historyTarget},
         {"runninglog", "the running log carried over: no entry lost", runningLogTarget},
         {"chatsettings", "chatsettings.txt: read, write, read again", chatSettingsTarget},
-        {"chat", "the chat program's queue and its datagrams' parts", chatTarget},
+        {"chat", "the chat's arrival filter against queueing everything, and its datagrams' parts", chatTarget},
         {"logviewer", "the log viewer's log text and search", logViewerTarget},
         {"ferry", "cfgferry's received configuration and its checks", ferryTarget},
         {"arrival", "the client's arrival filter against dispatching everything", arrivalTarget},
@@ -509,6 +569,7 @@ void removeTargetFolders()
         p->client.dir.remove();
         p->reference.dir.remove();
         p->chat.dir.remove();
+        p->chatReference.dir.remove();
     }
 }
 
