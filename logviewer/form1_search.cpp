@@ -3,12 +3,9 @@
 
 #include "logviewer/logfiles.h"
 #include "logviewer/richtextbox.h"
-#include "platform/mappedfile.h"
-#include "platform/textfile.h"
+#include "platform/filebuffer.h"
 
 #include <QApplication>
-
-#include <optional>
 
 namespace logviewer {
 
@@ -92,25 +89,17 @@ void Form1::GlyphButton1_Click()
         Check2 = 0;
     }
 
-    // Each log is searched as bytes; only the log that holds the text is shown. Closed logs are
-    // mapped; the running log is read, as the client appends to it in place (a mapping must not see
-    // a file shrink under it).
+    // Each log is searched as bytes, read into one buffer kept across the logs; only the log that
+    // holds the text is shown. The running log is read as any other: a read sees whatever the
+    // client has written so far.
     const CaselessPattern pattern(what);
-    const QString running = QLatin1Char('/') + RunningLogName.toString();
+    platform::FileBuffer buffer;
     for (int i = rr; i <= rows; ++i) {
         filename = rowPath(i - 1);
-        std::optional<QByteArray> read;
-        std::optional<platform::MappedFile> mapped;
-        QByteArrayView bytes;
-        if (filename.endsWith(running)) {
-            read = platform::textfile::readBytes(filename);
-            if (read)
-                bytes = *read;
-        } else {
-            mapped.emplace(filename);
-            bytes = QByteArrayView(mapped->data(), mapped->size());
-        }
-        if (!(read || mapped->isOpen()) || !pattern.find(bytes.data(), bytes.data() + bytes.size()))
+        if (!buffer.read(filename))
+            continue;
+        const QByteArrayView bytes = buffer.bytes();
+        if (!pattern.find(bytes.data(), bytes.data() + bytes.size()))
             continue;
         showLog(bytes.toByteArray());
         markMatches();

@@ -7,10 +7,14 @@
 #include <QDir>
 #include <QTime>
 
+#include <climits>
 #include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace logviewer {
@@ -51,6 +55,32 @@ const Folding &folding()
 {
     static const Folding table;
     return table;
+}
+
+// How often a byte stands in a log, roughly (per ten thousand bytes of English chat): the rarer
+// bytes of a search text are looked for first.
+int frequency(uchar b)
+{
+    static const std::array<short, 256> table = [] {
+        std::array<short, 256> t{};
+        t.fill(2);
+        // Letters by their share of English text, capitals far fewer.
+        static const char letters[] = "etaoinshrdlcumwfgypbvkjxqz";
+        static const short share[] = {1270, 910, 820, 750, 700, 670, 630, 610, 600, 430, 400, 280, 280,
+                                      240,  240, 220, 200, 200, 190, 150, 100, 80,  15,  15,  10,  7};
+        for (int i = 0; letters[i]; ++i) {
+            t[uchar(letters[i])] = share[i];
+            t[uchar(letters[i] - 'a' + 'A')] = short(share[i] / 10 + 5);
+        }
+        for (char c = '0'; c <= '9'; ++c)
+            t[uchar(c)] = 60;   // the dates and times of the entries' heads
+        t[' '] = 1500;
+        t['\r'] = t['\n'] = 250;
+        t['.'] = t[','] = t['-'] = t[':'] = 80;
+        t['\t'] = 30;
+        return t;
+    }();
+    return table[b];
 }
 
 }  // namespace
@@ -147,10 +177,8 @@ CaselessPattern::CaselessPattern(const QString &text)
     for (qsizetype k = 1; k < m && !overlapping_; ++k)
         overlapping_ = needle_.endsWith(QByteArrayView(needle_).first(m - k));
 
-    // The first and the last byte of the text filter the windows, sixteen at a time.
-    first_ = 0;
-    second_ = m - 1;
-    filter_ = true;
+    // The two positions of the text whose bytes are rarest in a log filter the windows, many at a
+    // time, before a window is compared whole; a position is usable when at most two bytes match it.
     const auto bytesOf = [&](qsizetype at, std::array<uchar, 2> &out) {
         int n = 0;
         for (int b = 0; b < 256; ++b) {
@@ -164,6 +192,21 @@ CaselessPattern::CaselessPattern(const QString &text)
             out[1] = out[0];
         return true;
     };
+    const auto cost = [&](qsizetype at) {
+        std::array<uchar, 2> bytes{};
+        return bytesOf(at, bytes) ? frequency(bytes[0]) + (bytes[1] != bytes[0] ? frequency(bytes[1]) : 0)
+                                  : INT_MAX;
+    };
+    first_ = 0;
+    for (qsizetype i = 1; i < m; ++i) {
+        if (cost(i) < cost(first_))
+            first_ = i;
+    }
+    second_ = first_;
+    for (qsizetype i = 0; i < m; ++i) {
+        if (needle_[i] != needle_[first_] && (second_ == first_ || cost(i) < cost(second_)))
+            second_ = i;
+    }
     filter_ = bytesOf(first_, firstBytes_) && bytesOf(second_, secondBytes_);
 }
 
@@ -186,6 +229,46 @@ qsizetype CaselessPattern::indexIn(const QByteArray &bytes, qsizetype from) cons
     return hit ? hit - bytes.constData() : -1;
 }
 
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TAVIX_SCAN_AVX2 1
+// The filter of CaselessPattern::find, 32 windows at a time: a window whose byte at `first` is one
+// of `a` (the rarest of the text) and whose byte at `second` is one of `z` is handed to verify,
+// the first window it confirms returned. Leaves `at` where fewer than 32 windows remain.
+template <typename Verify>
+__attribute__((target("avx2"))) const uchar *filter32(const uchar *&at, const uchar *last, qsizetype first,
+                                                      qsizetype second, std::array<uchar, 2> a,
+                                                      std::array<uchar, 2> z, Verify verify)
+{
+    const __m256i a0 = _mm256_set1_epi8(char(a[0])), a1 = _mm256_set1_epi8(char(a[1]));
+    const __m256i z0 = _mm256_set1_epi8(char(z[0])), z1 = _mm256_set1_epi8(char(z[1]));
+    for (; last - at >= 31; at += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + first));
+        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(x, a0),
+                                                                      _mm256_cmpeq_epi8(x, a1))));
+        if (mask == 0)
+            continue;
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + second));
+        mask &= unsigned(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(y, z0), _mm256_cmpeq_epi8(y, z1))));
+        for (; mask != 0; mask &= mask - 1) {
+            const uchar *w = at + __builtin_ctz(mask);
+            if (verify(w))
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+bool hasAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+}  // namespace
+
 const char *CaselessPattern::find(const char *begin, const char *end) const
 {
     const qsizetype m = needle_.size();
@@ -195,19 +278,28 @@ const char *CaselessPattern::find(const char *begin, const char *end) const
     const uchar *const last = reinterpret_cast<const uchar *>(end) - m;   // the last window's start
     const std::array<uchar, 256> &canon = folding().canonical;
     const uchar a = uchar(needle_[first_]), z = uchar(needle_[second_]);
+    const auto verify = [this](const uchar *w) { return matchesAt(w); };
+#ifdef TAVIX_SCAN_AVX2
+    if (filter_ && hasAvx2()) {
+        if (const uchar *hit = filter32(at, last, first_, second_, firstBytes_, secondBytes_, verify))
+            return reinterpret_cast<const char *>(hit);
+    }
+#endif
 #ifdef __SSE2__
     if (filter_) {
-        // Sixteen windows at a time: those whose first and last bytes match are verified.
+        // Sixteen windows at a time: those whose two rare bytes match are verified.
         const __m128i a0 = _mm_set1_epi8(char(firstBytes_[0])), a1 = _mm_set1_epi8(char(firstBytes_[1]));
         const __m128i z0 = _mm_set1_epi8(char(secondBytes_[0])), z1 = _mm_set1_epi8(char(secondBytes_[1]));
         for (; last - at >= 15; at += 16) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + first_));
+            unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, a0), _mm_cmpeq_epi8(x, a1))));
+            if (mask == 0)
+                continue;
             const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + second_));
-            const __m128i hit = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a0), _mm_cmpeq_epi8(x, a1)),
-                                              _mm_or_si128(_mm_cmpeq_epi8(y, z0), _mm_cmpeq_epi8(y, z1)));
-            for (unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1) {
+            mask &= unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(y, z0), _mm_cmpeq_epi8(y, z1))));
+            for (; mask != 0; mask &= mask - 1) {
                 const uchar *w = at + __builtin_ctz(mask);
-                if (matchesAt(w))
+                if (verify(w))
                     return reinterpret_cast<const char *>(w);
             }
         }
