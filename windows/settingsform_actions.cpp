@@ -14,6 +14,8 @@
 #include "windows/fwdtofrm.h"
 
 #include <QFile>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 
 #include <vector>
@@ -33,7 +35,7 @@ bool SettingsForm::step(F &&f)
 bool SettingsForm::typedTextsFit()
 {
     struct Field { QLineEdit *edit; const char16_t *what; };
-    std::vector<Field> fields;
+    std::vector<Field> fields{{msgfontsize->lineEdit(), u"font size"}};
     for (int i = 0; i < 3; ++i)
         fields.push_back({ar[i], u"auto-response text"});
     for (int i = 1; i <= buttonsfile::Count; ++i) {

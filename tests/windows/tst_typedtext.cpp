@@ -10,7 +10,9 @@
 #include "windows/popupform.h"
 #include "windows/settingsform.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -81,6 +83,7 @@ private slots:
         QTest::newRow("response button label") << "label 14" << "button label";
         QTest::newRow("response button text") << "text 24" << "button text";
         QTest::newRow("auto-response text") << "auto-response 1" << "auto-response text";
+        QTest::newRow("message font size") << "font size" << "font size";
         QTest::newRow("message in the main window") << "compose" << "message";
         QTest::newRow("answer in a message window") << "answer" << "message";
     }
@@ -142,7 +145,8 @@ private slots:
             const int index = place.section(QLatin1Char(' '), 1).toInt();
             QLineEdit *field = place.startsWith(QLatin1String("label")) ? s.qsend[index].edit
                                : place.startsWith(QLatin1String("text")) ? s.qsendtext[index].edit
-                                                                         : s.ar[index];
+                               : place.startsWith(QLatin1String("font"))  ? s.msgfontsize->lineEdit()
+                                                                          : s.ar[index];
             QTimer::singleShot(0, &s, [&] {
                 for (int tab = 0; tab < s.SSTab1->count(); ++tab)
                     if (s.SSTab1->widget(tab)->isAncestorOf(field))
