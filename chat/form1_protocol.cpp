@@ -5,6 +5,7 @@
 #include "chat/chat.h"
 #include "chat/chatprotocol.h"
 #include "chat/failure.h"
+#include "common/displayname.h"
 #include "platform/udpsocket.h"
 
 #include <QPointer>
@@ -312,6 +313,14 @@ void Form1::cmdSend_Click()
     const QString text = typedText();
     if (text.isEmpty())
         return;
+    // A character the code page lacks would reach the others as "?": the line stays to be mended.
+    if (const QString refusal = common::codePageRefusal(text, u"message"); !refusal.isEmpty()) {
+        chat.msgBox(refusal, platform::OKOnly, platform::Exclamation);
+        QTextCursor c = typedtxt->textCursor();
+        c.movePosition(QTextCursor::End);
+        typedtxt->setTextCursor(c);
+        return;
+    }
     typedtxt->selectAll();
     int sent = 0;
     const QStringList recipients = tickedUsers();

@@ -25,13 +25,13 @@ bool isAllName(const QString &name)
     return platform::cp1252::toUpper(name) == QLatin1String("ALL");
 }
 
-QString codePageRefusal(const QString &name)
+QString codePageRefusal(const QString &text, QStringView what)
 {
-    const QString bad = platform::cp1252::firstUnencodable(name);
+    const QString bad = platform::cp1252::firstUnencodable(text);
     if (bad.isEmpty())
         return QString();
-    return QStringLiteral("The name cannot contain the character \"") + bad +
-           QStringLiteral("\".\r\nOnly Western European (Windows-1252) characters reach the other users.");
+    return QStringLiteral("The ") + what.toString() + QStringLiteral(" cannot contain the character \"") + bad +
+           QStringLiteral("\".\r\nOnly Western European (Windows-1252) characters can be used.");
 }
 
 QString reservedNameRefusal(const QString &name)

@@ -19,9 +19,11 @@ bool showsAsName(QStringView name);
 // True for the name ALL in any letter case: it always means the all-address, never a user.
 bool isAllName(const QString &name);
 
-// Why the code page cannot carry the name, or an empty text when it can: a character it lacks
-// would go on the wire as "?" and the name would no longer be the user's.
-QString codePageRefusal(const QString &name);
+// Why the code page cannot carry a text the user typed, or an empty text when it can: a character
+// it lacks would be sent or stored as "?" and the text would no longer be what the user typed.
+// `what` names the text in the message ("name", "group name", "button text" ...). Every text a
+// user types that goes into a datagram or a file is checked by this rule where it is typed.
+QString codePageRefusal(const QString &text, QStringView what = u"name");
 
 // Why nobody may take the name: ALL (any case) is the all-address; empty text for other names.
 QString reservedNameRefusal(const QString &name);

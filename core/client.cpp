@@ -62,3 +62,18 @@ QString Client::inputBox(const QString &prompt, const QString &title, const QStr
 {
     return p.dialogs->inputBox(prompt, title, defaultText, frmMain.get());
 }
+
+QString Client::askTyped(const QString &prompt, const QString &title, const QString &defaultText,
+                         const std::function<QString(const QString &)> &refusal)
+{
+    QString answer = defaultText;
+    for (;;) {
+        answer = inputBox(prompt, title, answer);
+        if (answer.isEmpty())
+            return answer;
+        const QString why = refusal(answer);
+        if (why.isEmpty())
+            return answer;
+        msgBox(why, platform::OKOnly, platform::Exclamation);
+    }
+}

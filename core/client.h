@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 class FrmMain;
@@ -67,6 +68,10 @@ public:
     int msgBox(const QString &text, int buttons = platform::OKOnly, int icon = platform::NoIcon,
                const QString &title = QString());
     QString inputBox(const QString &prompt, const QString &title, const QString &defaultText = QString());
+    // An input box asked again, with what was typed, until `refusal` has nothing against the
+    // answer or the user gives up (empty answer); each refusal shows in a warning box.
+    QString askTyped(const QString &prompt, const QString &title, const QString &defaultText,
+                     const std::function<QString(const QString &)> &refusal);
     // Builds every message window not built yet (once the client has announced itself).
     void buildPopups();
     // Runs f on every message window built so far, windows 0-9 and then the recall window.

@@ -140,14 +140,9 @@ void FrmMain::changeports2_Click() { changePort(false); }
 
 QString FrmMain::askDisplayName(const QString &prompt, const QString &title, const QString &suggestion)
 {
-    QString answer = suggestion;
-    for (;;) {
-        answer = client.inputBox(prompt, title, answer);
-        const QString refusal = common::displayNameRefusal(answer);
-        if (answer.isEmpty() || refusal.isEmpty())
-            return answer;
-        client.msgBox(refusal, platform::OKOnly, platform::Exclamation);
-    }
+    return client.askTyped(prompt, title, suggestion, [](const QString &answer) {
+        return common::displayNameRefusal(answer);
+    });
 }
 
 void FrmMain::Command1_Click()

@@ -2,6 +2,8 @@
 // buttons, forward mode, and the send itself to one user, several, all or a group.
 #include "core/frmmain.h"
 
+#include "common/displayname.h"
+
 #include "common/datetimeformat.h"
 #include "core/client.h"
 #include "core/errors.h"
@@ -283,6 +285,13 @@ void FrmMain::reportSendFailure(const QString &text, int number)
 
 void FrmMain::sendbtn_Click()
 {
+    // A character the code page lacks would reach the recipients as "?": the text stays here to
+    // be mended and nothing is sent.
+    if (const QString refusal = common::codePageRefusal(composeText(), u"message"); !refusal.isEmpty()) {
+        client.msgBox(refusal, platform::OKOnly, platform::Exclamation);
+        messagetext->setFocus();
+        return;
+    }
     const int tab = SSTab1->currentIndex();
     recalltab = QString::number(tab);
     recallindex = QString::number(tab == 0 ? allusers->currentRow() : List1->currentRow());

@@ -93,6 +93,8 @@ void FrmMain::readSettingsLines(const QStringList &lines)
         m.armenu[n]->setText(text);
         m.armenu[n]->setVisible(!text.isEmpty());
     };
+    // The reader puts preset 1 and "Auto Respond Off" back; away mode is kept below.
+    const int chosen = away == 1 ? m.checkedArmenu() : -1;
 
     for (const QString &line : lines) {
         const int key = keyOf(line);
@@ -194,6 +196,19 @@ void FrmMain::readSettingsLines(const QStringList &lines)
             break;
         case UseWatchdog: break;
         }
+    }
+
+    // A re-read while away keeps the answer the user chose: its check mark, the banner and what
+    // the dispatcher answers stay in step, with the text as now stored. When that answer is gone
+    // (emptied, or away answers no longer allowed), away mode ends where the user sees it.
+    if (away != 1)
+        return;
+    if (chosen >= 0 && chosen <= 3 && awayEnabled && !s.ar[chosen]->text().isEmpty()) {
+        m.checkArmenu(chosen);
+        s.autorespond = s.ar[chosen]->text();
+        Label5->setText(QStringLiteral("Auto Respond On: ") + s.autorespond);
+    } else {
+        endAwayMode();
     }
 }
 

@@ -222,6 +222,14 @@ void MenuForm::checkArmenu(int index)
         armenu[i]->setChecked(i == index);
 }
 
+int MenuForm::checkedArmenu() const
+{
+    for (int i = 0; i < 5; ++i)
+        if (armenu[i]->isChecked())
+            return i;
+    return -1;
+}
+
 void MenuForm::ShellTrayAdd()
 {
     if (tray)

@@ -65,6 +65,7 @@ public:
     std::array<QAction *, 5> armenu{};
     void armenu_Click(int index);
     void checkArmenu(int index);     // the check mark goes to `index` alone
+    int checkedArmenu() const;       // the item with the check mark, -1 for none
 
     // The help file shipped beside the program.
     static QString helpFileName() { return QStringLiteral("tavixim.html"); }

@@ -317,6 +317,16 @@ void GroupsForm::reject()
 
 // ---- groups
 
+namespace {
+
+// groups.txt holds the name in the code page: a name it cannot hold is refused as it is typed.
+QString groupNameRefusal(const QString &name)
+{
+    return common::codePageRefusal(name, u"group name");
+}
+
+}  // namespace
+
 void GroupsForm::Command2_Click()
 {
     int slot = -1;
@@ -327,7 +337,8 @@ void GroupsForm::Command2_Click()
         client.msgBox(QStringLiteral("10 groups max!"));
         return;
     }
-    const QString answer = client.inputBox(QStringLiteral("Please new Group Name:\r\n"), QStringLiteral("Add Group"));
+    const QString answer = client.askTyped(QStringLiteral("Please new Group Name:\r\n"), QStringLiteral("Add Group"),
+                                           QString(), groupNameRefusal);
     if (answer.isEmpty())
         return;
     const QSignalBlocker blocker(List1);   // the new group is not selected
@@ -341,9 +352,9 @@ void GroupsForm::Command5_Click()
     const int row = selectedRow(List1);
     if (row < 0)
         return;
-    const QString answer = client.inputBox(QStringLiteral("Please new enter Group Name:\r\n"),
+    const QString answer = client.askTyped(QStringLiteral("Please new enter Group Name:\r\n"),
                                            QStringLiteral("Change Group Name"),
-                                           groupEntryName(List1->item(row)->text()));
+                                           groupEntryName(List1->item(row)->text()), groupNameRefusal);
     if (answer.isEmpty())
         return;
     const QSignalBlocker blocker(List1);

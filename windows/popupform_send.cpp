@@ -2,6 +2,7 @@
 // window's compose box, the quick replies and the send keys of the reply box.
 #include "windows/popupform.h"
 
+#include "common/displayname.h"
 #include "core/client.h"
 #include "core/frmmain.h"
 #include "core/module1.h"
@@ -42,6 +43,12 @@ void PopupForm::Command2_Click()
     // window, as the greyed Send button says.
     if (answerText().isEmpty())
         return;
+    // A character the code page lacks would reach the sender as "?": the answer stays to be mended.
+    if (const QString refusal = common::codePageRefusal(answerText(), u"message"); !refusal.isEmpty()) {
+        client.msgBox(refusal, platform::OKOnly, platform::Exclamation);
+        temp->setFocus();
+        return;
+    }
     const QString thread = message->plainText();
     cutAnswer();
     const QString answer = answerText().left(m.MaxMessageLength);

@@ -131,6 +131,10 @@ public:
     void Form_Activate();
     void getstats_Click();
     void savebtn_Click();
+    // The typed texts that Save writes to a file in the code page (the font size, the auto-response
+    // presets, the buttons' labels and texts): the first one it cannot hold is shown in its tab
+    // and refused.
+    bool typedTextsFit();
     void cancelbtn_Click();
     void Command1_Click();
     void Command2_Click();

@@ -2,6 +2,7 @@
 // forward target, and the admin tasks (Auto Clean, Reset All Data, Transfer).
 #include "windows/settingsform.h"
 
+#include "common/displayname.h"
 #include "core/client.h"
 #include "core/frmmain.h"
 #include "core/logline.h"
@@ -13,6 +14,11 @@
 #include "windows/fwdtofrm.h"
 
 #include <QFile>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <vector>
 
 template <typename F>
 bool SettingsForm::step(F &&f)
@@ -26,9 +32,37 @@ bool SettingsForm::step(F &&f)
     return false;
 }
 
+bool SettingsForm::typedTextsFit()
+{
+    struct Field { QLineEdit *edit; const char16_t *what; };
+    std::vector<Field> fields{{msgfontsize->lineEdit(), u"font size"}};
+    for (int i = 0; i < 3; ++i)
+        fields.push_back({ar[i], u"auto-response text"});
+    for (int i = 1; i <= buttonsfile::Count; ++i) {
+        fields.push_back({qsend[i].edit, u"button label"});
+        fields.push_back({qsendtext[i].edit, u"button text"});
+    }
+    for (const Field &f : fields) {
+        const QString refusal = common::codePageRefusal(f.edit->text(), f.what);
+        if (refusal.isEmpty())
+            continue;
+        for (int t = 0; t < SSTab1->count(); ++t)
+            if (SSTab1->widget(t)->isAncestorOf(f.edit))
+                SSTab1->setCurrentIndex(t);
+        f.edit->setFocus();
+        f.edit->selectAll();
+        client.msgBox(refusal, platform::OKOnly, platform::Exclamation);
+        return false;
+    }
+    return true;
+}
+
 void SettingsForm::savebtn_Click()
 {
     FrmMain &m = *client.frmMain;
+    // Nothing is written while a typed text holds a character the files cannot.
+    if (!typedTextsFit())
+        return;
     // A file that cannot be written keeps the window open with what the user typed, and the log
     // does not claim a save.
     if (!step([&] { m.saveallsettings_Click(); }))

@@ -160,7 +160,7 @@ private slots:
         if (!carried) {
             QCOMPARE(t.dialogs->texts().mid(1),
                      QStringList({"The name cannot contain the character \"" + typed.left(1) +
-                                      "\".\r\nOnly Western European (Windows-1252) characters reach the other users.",
+                                      "\".\r\nOnly Western European (Windows-1252) characters can be used.",
                                   NoName}));
             QCOMPARE(t.f().myname, "JOHN");
             return;

@@ -582,13 +582,20 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("tick");
-        QTest::newRow("nobody ticked") << "hello" << false;
-        QTest::newRow("empty input") << "" << true;
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("nobody ticked") << "hello" << false << QStringList();
+        QTest::newRow("empty input") << "" << true << QStringList();
+        // The code page cannot carry it: the others would read "?".
+        QTest::newRow("outside the code page")
+            << QStringLiteral("Łódź Ω") << true
+            << QStringList({"The message cannot contain the character \"Ł\".\r\n"
+                            "Only Western European (Windows-1252) characters can be used."});
     }
     void nothingToSendOrNobodyTicked()
     {
         QFETCH(QString, typed);
         QFETCH(bool, tick);
+        QFETCH(QStringList, boxes);
         TestChat bob(segment);
         bob.startQuiet(segment, "BOB");
         addRow(bob.f(), "JOHN");
@@ -599,6 +606,7 @@ private slots:
         QCOMPARE(bob.f().typedtxt->toPlainText(), typed);
         QCOMPARE(bob.f().typedtxt->textCursor().position(), typed.size());
         QCOMPARE(bob.transcript(), QStringList({OwnLine}));
+        QCOMPARE(bob.dialogs->texts(), boxes);
     }
 
     void aFailedSendKeepsTheLine()

@@ -5,6 +5,7 @@
 #include "common/savedmessages.h"
 #include "windows/groupsform.h"
 #include "windows/historyform.h"
+#include "windows/popupform.h"
 #include "windows/settingsform.h"
 
 #include <QDir>
@@ -252,6 +253,98 @@ private slots:
         QCOMPARE(t->client->settings->autorespond, QStringLiteral("Forward to: CAROL"));
         QCOMPARE(t->main().Label5->text(), QStringLiteral("Auto Respond On: Forward to: CAROL"));
         QCOMPARE(checks(menu), QList<bool>({false, false, false, true, false}));
+    }
+
+    // Re-reading the settings (the preferences' Cancel, their Save after a change, Find Other
+    // Users) keeps the answer chosen in the Autorespond menu: its check mark, the banner and what
+    // the next message gets stay in step. An answer that is gone after the re-read ends away mode
+    // visibly, and the message is shown instead.
+    void awayAnswerOutlivesTheSettingsReread_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("answer");   // the active answer afterwards; empty: away mode ended
+        QTest::newRow("forward, preferences cancelled") << 3 << "cancel" << "Forward to: Carol";
+        QTest::newRow("forward, saved after a change") << 3 << "save change" << "Forward to: Carol";
+        QTest::newRow("forward, Find Other Users") << 3 << "find" << "Forward to: Carol";
+        QTest::newRow("preset, Find Other Users") << 2 << "find" << "Gone home";
+        QTest::newRow("preset edited and saved") << 1 << "save edit" << "Back at three";
+        QTest::newRow("preset emptied and saved") << 1 << "save empty" << "";
+        QTest::newRow("away answers disallowed and saved") << 3 << "save disallow" << "";
+    }
+    void awayAnswerOutlivesTheSettingsReread()
+    {
+        QFETCH(int, chosen);
+        QFETCH(QString, action);
+        QFETCH(QString, answer);
+        const QString alice = QStringLiteral("[PC1\\ALICE]"), bob = QStringLiteral("[PC2\\BOB]"),
+                      carol = QStringLiteral("[PC3\\CAROL]");
+        auto t = std::make_unique<TestClient>(segment);
+        t->writeLines(QStringLiteral("users.txt"), {bob + "=BOB", carol + "=CAROL"});
+        t->writeLines(QStringLiteral("settings.txt"),
+                      settingsFile(QStringLiteral("ALICE"), {{"AUTORESPONSEALLOW", "1"},
+                                                             {"AUTORESPONSEFORWARD", "0"},
+                                                             {"AUTORESPONSEMSG", "Out to lunch"},
+                                                             {"AUTORESPONSEMSG1", "In a meeting"},
+                                                             {"AUTORESPONSEMSG2", "Gone home"},
+                                                             {"AUTORESPONSEMSG3", "Forward to: Carol"}}));
+        start(*t);
+        t->main().Timer1.stop();
+        FrmMain &m = t->main();
+        MenuForm &menu = *t->client->menuform;
+        SettingsForm &s = *t->client->settings;
+        menu.armenu[chosen]->trigger();
+        QCOMPARE(m.away, 1);
+
+        if (action == QLatin1String("find")) {
+            menu.menutools[2]->trigger();
+        } else {
+            QTimer::singleShot(0, &s, [&] {
+                if (action == QLatin1String("cancel")) {
+                    s.ar[0]->setText(QStringLiteral("typed, then cancelled"));
+                    s.cancelbtn->click();
+                    return;
+                }
+                if (action == QLatin1String("save change"))
+                    s.replytoall->click();
+                else if (action == QLatin1String("save edit"))
+                    s.ar[1]->setText(QStringLiteral("Back at three"));
+                else if (action == QLatin1String("save empty"))
+                    s.ar[1]->clear();
+                else if (action == QLatin1String("save disallow"))
+                    s.autoresmaster->click();
+                s.savebtn->click();
+            });
+            menu.menutools[0]->trigger();
+            QVERIFY(!s.isVisible());
+        }
+
+        const bool away = !answer.isEmpty();
+        QCOMPARE(m.away, away ? 1 : 0);
+        QCOMPARE(s.autorespond == answer, away);
+        QList<bool> marks(5, false);
+        marks[away ? chosen : 4] = true;
+        QCOMPARE(checks(menu), marks);
+        QCOMPARE(m.Frame2->isVisible(), away);
+        QCOMPARE(m.Label5->isVisible(), away);
+        if (away)
+            QCOMPARE(m.Label5->text(), "Auto Respond On: " + answer);
+        QCOMPARE(menu.closeall[2]->text(), away ? QStringLiteral("Disable Auto Respond")
+                                                : QStringLiteral("Enable Auto Respond"));
+
+        segment.sent.clear();
+        t->receive(bob + alice + "BOB> lunch?");
+        t->dispatchAll();
+        segment.flush();
+        QStringList expected;
+        if (chosen == 3 && away)
+            expected << bob + carol + "-- Msg auto fwded by ALICE --\r\nBOB> lunch?";
+        else if (away)
+            expected << alice + bob + ":RE: BOB> lunch?\r\nALICE> (Auto Resp) " + answer;
+        QStringList messages = sent(segment);   // without the presence answers to her own queries
+        messages.removeIf([](const QString &d) { return d.startsWith(QLatin1String("**")); });
+        QCOMPARE(messages, expected);
+        QCOMPARE(t->client->popup[0]->isVisible(), !away);
     }
 
     void autoRespondOffWhenAlreadyOff()

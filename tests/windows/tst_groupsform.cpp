@@ -235,8 +235,8 @@ private slots:
         QCOMPARE(t->readLines(QStringLiteral("groups.txt")).value(2), QStringLiteral("[Group03name  ]=FIELD SALES"));
     }
 
-    // A group name and a member's name in the code page's upper case: shown so, saved so (the
-    // file holds what the code page can), and the member saved under its address.
+    // A group name and a member's name in the code page's upper case: shown so, saved so, and
+    // the member saved under its address.
     void namesKeepTheirLetters_data() { uppercases::addColumnsAndRows(); }
     void namesKeepTheirLetters()
     {
@@ -247,9 +247,17 @@ private slots:
         GroupsForm &g = *t->client->groups;
         g.show();
         g.List1->setCurrentRow(2);   // SALES, slot 2
+        // A group name the code page cannot hold is refused as it is typed; the member's name
+        // is the user's own and still comes through.
+        const bool typeable = platform::cp1252::encodable(typed);
+        const QString groupName = typeable ? upper : QStringLiteral("SALES");
         t->dialogs->pushText(typed);
+        if (!typeable) {
+            t->dialogs->pushButton(platform::OK);
+            t->dialogs->pushText(QString());
+        }
         g.Command5_Click();
-        QCOMPARE(g.List1->item(2)->text(), entry(upper, 2));
+        QCOMPARE(g.List1->item(2)->text(), entry(groupName, 2));
         g.List1->setCurrentRow(2);
         g.List1_Click();
         const int row = int(itemTexts(g.users).indexOf(upper));
@@ -260,8 +268,7 @@ private slots:
         QCOMPARE(g.group[2].names(), QStringList({upper}));
         g.closebtn_Click();
         const QStringList lines = t->readLines(QStringLiteral("groups.txt"));
-        const QString stored = platform::cp1252::decode(platform::cp1252::encode(upper));
-        QCOMPARE(lines.value(2), "[Group03name  ]=" + stored);
+        QCOMPARE(lines.value(2), "[Group03name  ]=" + groupName);
         QCOMPARE(lines.mid(10).filter(QStringLiteral("[Group03member]")), QStringList({"[Group03member]=[PC7\\HANS]"}));
     }
 

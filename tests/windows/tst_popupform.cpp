@@ -498,10 +498,14 @@ private slots:
         const int before = int(lan.segment.sent.size());
         m.sendbtn_Click();
         const QString forwarded = "Begin forwarded message:\r\n" + upper + "> news\r\nALICE> I'm forwarding this to you.";
-        // On the wire as the code page carries it: a character it lacks is "?" there.
-        const QString wire = platform::cp1252::decode(platform::cp1252::encode(upper + "> " + forwarded));
-        QCOMPARE(sentSince(lan, before), QStringList{"[PC5\\EVE][PC3\\CAROL]" + wire});
-        Q_UNUSED(typed);
+        if (!platform::cp1252::encodable(typed)) {
+            // Text the code page lacks would go out as "?": refused like any typed text.
+            QCOMPARE(sentSince(lan, before), QStringList());
+            QVERIFY(lan.a->dialogs->texts().value(0).startsWith(QLatin1String("The message cannot contain")));
+            QCOMPARE(m.composeText(), forwarded);
+            return;
+        }
+        QCOMPARE(sentSince(lan, before), QStringList{"[PC5\\EVE][PC3\\CAROL]" + upper + "> " + forwarded});
     }
 
     // Forward mode keeps buttons 1-12 off and greyed, also after the preferences window reloads

@@ -651,7 +651,7 @@ private slots:
         QTest::newRow("outside the code page")
             << QStringLiteral("Łukasz")
             << QStringLiteral("The name cannot contain the character \"Ł\".\r\n"
-                              "Only Western European (Windows-1252) characters reach the other users.");
+                              "Only Western European (Windows-1252) characters can be used.");
         QTest::newRow("257 characters") << QString(257, QLatin1Char('n'))
                                         << "The name is too long: at most 256 characters.";
         QTest::newRow("all, any case") << "aLL"
