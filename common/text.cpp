@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include "platform/codec.h"
+
 #include <climits>
 
 namespace common {
@@ -65,32 +67,6 @@ bool isWordSeparator(QChar c)
     }
 }
 
-// True when the character exists in Windows-1252 (the files and datagrams cannot carry others).
-bool inCodePage(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x100)
-        return true;
-    switch (u) {
-    case 0x0152: case 0x0153: case 0x0160: case 0x0161: case 0x0178: case 0x017D: case 0x017E:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QChar upper(QChar c)
-{
-    const QChar u = c.toUpper();
-    return inCodePage(u) ? u : c;
-}
-
-QChar lower(QChar c)
-{
-    const QChar l = c.toLower();
-    return inCodePage(l) ? l : c;
-}
-
 }  // namespace
 
 std::optional<int> leadingNumber(QStringView text)
@@ -125,7 +101,7 @@ QString properCase(QStringView text)
     out.reserve(text.size());
     bool startOfWord = true;
     for (const QChar c : text) {
-        out += startOfWord ? upper(c) : lower(c);
+        out += startOfWord ? platform::cp1252::toUpper(c) : platform::cp1252::toLower(c);
         startOfWord = isWordSeparator(c);
     }
     return out;

@@ -23,8 +23,9 @@ std::optional<int> wholeNumber(QStringView text);
 // Proper case: a letter that starts the text or follows a word separator (blank, TAB, LF, vertical
 // tab, form feed, CR or NUL) is made upper case, every other letter lower case. Other characters
 // (",", "-", "'", digits) are not separators: "JOHN SMITH,JR" gives "John Smith,jr", "O'BRIEN"
-// gives "O'brien". Case mapping is per character and keeps the text's length; a letter whose other
-// case lies outside Windows-1252 (such as the micro sign) is left as it is.
+// gives "O'brien". Case mapping is the code page's (platform::cp1252::toUpper and toLower), per
+// character, keeping the text's length: a letter whose other case lies outside Windows-1252 (such as
+// the micro sign) is left as it is.
 QString properCase(QStringView text);
 
 }  // namespace common

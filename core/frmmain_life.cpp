@@ -291,7 +291,7 @@ void FrmMain::WriteDefaultSettings()
         QString(),
     };
     QString error;
-    if (!platform::textfile::writeLines(client.path(QStringLiteral("settings.txt")), lines, &error))
+    if (!client.p.files.writeLines(client.path(QStringLiteral("settings.txt")), lines, &error))
         throw ClientError(errnum::PathFileAccess, error);
 }
 

@@ -181,11 +181,15 @@ void FrmMain::cleanlog_Click()
 {
     QString error;
     if (client.log->count() - 1 > 300) {
-        if (!archiveLog(&error))
-            throw ClientError(errnum::PathFileAccess, error);
-        client.log->clear();
-        dropRunningLog();
-        return;
+        if (archiveLog(&error)) {
+            client.log->clear();
+            dropRunningLog();
+            return;
+        }
+        // No room for a whole copy of the log (a nearly full disk): the entries stay in the list,
+        // and the running log's file takes the new ones, which needs room for them alone. The
+        // next flush tries the archive again.
+        qWarning("Archiving the running log failed: %s", qPrintable(error));
     }
     if (!writeRunningLog(client.log->entries(), &error))
         throw ClientError(errnum::PathFileAccess, error);

@@ -269,7 +269,7 @@ void FrmMain::loadusers_Click()
     const QString usersPath = client.path(QStringLiteral("users.txt"));
     if (s.startclearusers->value() == 1 && cachecleared == 0) {
         QString error;
-        if (!platform::textfile::writeLines(usersPath, {platform::cp1252::toUpper(user + QStringLiteral("=") + friendlyname->text())}, &error))
+        if (!client.p.files.writeLines(usersPath, {platform::cp1252::toUpper(user + QStringLiteral("=") + friendlyname->text())}, &error))
             throw ClientError(errnum::PathFileAccess, error);
         cachecleared = 1;
     }
@@ -363,7 +363,7 @@ void FrmMain::saveNameAndPorts()
     const QString path = client.path(QStringLiteral("settings.txt"));
     std::optional<QStringList> saved;
     if (QFile::exists(path)) {
-        saved = platform::textfile::readLines(path);
+        saved = client.p.files.readLines(path);
         if (!saved)
             throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + path);
     }

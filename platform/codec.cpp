@@ -61,14 +61,23 @@ QByteArray encode(const QString &text)
     return out;
 }
 
+QChar toUpper(QChar c)
+{
+    const QChar u = c.toUpper();
+    return u != c && toByte(u.unicode()) >= 0 ? u : c;
+}
+
+QChar toLower(QChar c)
+{
+    const QChar l = c.toLower();
+    return l != c && toByte(l.unicode()) >= 0 ? l : c;
+}
+
 QString toUpper(const QString &text)
 {
     QString out = text;
-    for (QChar &c : out) {
-        const QChar u = c.toUpper();
-        if (u != c && toByte(u.unicode()) >= 0)
-            c = u;
-    }
+    for (QChar &c : out)
+        c = toUpper(c);
     return out;
 }
 

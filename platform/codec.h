@@ -17,6 +17,11 @@ QByteArray encode(const QString &text);
 // character survives encode().
 QString toUpper(const QString &text);
 
+// The case of one character by the same rule: its upper or lower case where that is one character
+// of the code page, else the character itself.
+QChar toUpper(QChar c);
+QChar toLower(QChar c);
+
 // True when every character of the text has a byte of its own in the code page, so that encode()
 // writes no '?' for it.
 bool encodable(const QString &text);

@@ -1,6 +1,7 @@
 #include "platform/http.h"
 
-#include <QSaveFile>
+#include "platform/textfile.h"
+
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -174,21 +175,7 @@ bool Http::downloadToFile(const QString &url, const QString &path, int timeoutMs
     if (!body)
         return false;
     // The file is replaced only once the whole body is written, so a failure keeps the old one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, file.errorString());
-        return false;
-    }
-    if (file.write(*body) != body->size()) {
-        setError(error, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        setError(error, file.errorString());
-        return false;
-    }
-    return true;
+    return textfile::writeBytes(path, *body, error);
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/codec.h"
 #include "platform/environment.h"
+#include "platform/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QtGlobal>
 
 #include <map>
@@ -291,14 +291,10 @@ bool FileRegistryStore::save()
     top.insert(QStringLiteral("roots"), roots);
 
     QDir().mkpath(QFileInfo(file_).absolutePath());
-    QSaveFile f(file_);
-    if (!f.open(QIODevice::WriteOnly)) {
-        qWarning("registry store: cannot write %s: %s", qPrintable(file_), qPrintable(f.errorString()));
-        return false;
-    }
     const QByteArray bytes = QJsonDocument(top).toJson(QJsonDocument::Indented);
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        qWarning("registry store: cannot write %s: %s", qPrintable(file_), qPrintable(f.errorString()));
+    QString error;
+    if (!textfile::writeBytes(file_, bytes, &error)) {
+        qWarning("registry store: cannot write %s: %s", qPrintable(file_), qPrintable(error));
         return false;
     }
     d_->present = true;
@@ -332,11 +328,7 @@ long FileRegistryStore::createKey(quint32 root, const QString &path)
         }
         n = c;
     }
-    if (!save()) {
-        d_->roots = before;
-        return reg::AccessDenied;
-    }
-    return reg::Success;
+    return commit(root, path, {}, [&] { d_->roots = before; });
 }
 
 long FileRegistryStore::deleteKey(quint32 root, const QString &path)
@@ -366,13 +358,7 @@ long FileRegistryStore::deleteKey(quint32 root, const QString &path)
             break;
         }
     }
-    if (!save()) {
-        d_->roots = before;
-        return reg::AccessDenied;
-    }
-    for (const QString &name : mirrored)
-        mirror(root, path, name);
-    return reg::Success;
+    return commit(root, path, mirrored, [&] { d_->roots = before; });
 }
 
 long FileRegistryStore::queryValue(quint32 root, const QString &path, const QString &name, RegValue *out) const
@@ -404,12 +390,7 @@ long FileRegistryStore::setValue(quint32 root, const QString &path, const QStrin
         old->second = v;   // the name keeps the letter case it was created with
     else
         key->values.emplace_back(name, v);
-    if (!save()) {
-        d_->roots = before;
-        return reg::AccessDenied;
-    }
-    mirror(root, path, name);
-    return reg::Success;
+    return commit(root, path, {name}, [&] { d_->roots = before; });
 }
 
 long FileRegistryStore::deleteValue(quint32 root, const QString &path, const QString &name)
@@ -427,12 +408,21 @@ long FileRegistryStore::deleteValue(quint32 root, const QString &path, const QSt
         return reg::FileNotFound;
     const std::map<quint32, Node> before = d_->roots;
     key->values.erase(it);
-    if (!save()) {
-        d_->roots = before;
-        return reg::AccessDenied;
-    }
-    mirror(root, path, name);
-    return reg::Success;
+    return commit(root, path, {name}, [&] { d_->roots = before; });
+}
+
+long FileRegistryStore::commit(quint32 root, const QString &path, const QStringList &mirrored,
+                               const std::function<void()> &undo)
+{
+    bool written = true;
+    for (const QString &name : mirrored)
+        written = written && mirror(root, path, name);
+    if (written && save())
+        return reg::Success;
+    undo();
+    for (const QString &name : mirrored)
+        mirror(root, path, name);
+    return reg::AccessDenied;
 }
 
 long FileRegistryStore::names(quint32 root, const QString &path, QStringList *out, bool subKeys) const
@@ -500,13 +490,13 @@ QString FileRegistryStore::execLine(const QString &commandText)
 }
 
 // Brings the .desktop entry of one Run value in line with the value: written while the value holds
-// a command text, removed when the value is gone or holds anything else. A failure to write the
-// entry leaves the stored value as it is (the store's change has been made) and is only logged.
-void FileRegistryStore::mirror(quint32 root, const QString &path, const QString &name)
+// a command text, removed when the value is gone or holds anything else. An entry that cannot be
+// written keeps what it held.
+bool FileRegistryStore::mirror(quint32 root, const QString &path, const QString &name)
 {
     const QStringList parts = splitPath(path);
     if (!isRunKey(root, parts))
-        return;
+        return true;
     const QString entry = autostartEntryPath(name);
 
     QString command;
@@ -520,9 +510,11 @@ void FileRegistryStore::mirror(quint32 root, const QString &path, const QString 
     }
     const QString exec = execLine(command);
     if (exec.isEmpty()) {
-        if (QFileInfo::exists(entry) && !QFile::remove(entry))
+        if (QFileInfo::exists(entry) && !QFile::remove(entry)) {
             qWarning("registry store: cannot remove %s", qPrintable(entry));
-        return;
+            return false;
+        }
+        return true;
     }
 
     const QString shownName = keyFileEscape(name.isEmpty() ? entryBaseName(name) : name);
@@ -536,9 +528,12 @@ void FileRegistryStore::mirror(quint32 root, const QString &path, const QString 
                                           "NoDisplay=false\n"
                                           "X-GNOME-Autostart-enabled=true\n");
     QDir().mkpath(autostart_);
-    QSaveFile f(entry);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
-        qWarning("registry store: cannot write %s: %s", qPrintable(entry), qPrintable(f.errorString()));
+    QString error;
+    if (!textfile::writeBytes(entry, text.toUtf8(), &error)) {
+        qWarning("registry store: cannot write %s: %s", qPrintable(entry), qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,8 +56,8 @@ public:
     // (empty: $XDG_CONFIG_HOME/autostart, else ~/.config/autostart).
     explicit FileRegistryStore(const QString &file = QString(), const QString &autostartFolder = QString());
     // setValue needs an existing key (FileNotFound otherwise), as a value is written through an open
-    // key. deleteKey of a key with sub-keys, or of a root, gives AccessDenied. When the file cannot be
-    // written the change is undone and AccessDenied given. A file that cannot be parsed is moved aside
+    // key. deleteKey of a key with sub-keys, or of a root, gives AccessDenied. When the file, or the
+    // autostart entry of a Run value, cannot be written the change is undone and AccessDenied given. A file that cannot be parsed is moved aside
     // to <file>.bad and the store starts empty.
     long openKey(quint32 root, const QString &path) const override;
     long createKey(quint32 root, const QString &path) override;
@@ -85,7 +86,12 @@ private:
     void refresh() const;       // rereads the file when it changed since this instance last saw it
     void load() const;          // builds the key trees from the bytes refresh() read
     bool save();
-    void mirror(quint32 root, const QString &path, const QString &name);
+    // Brings the autostart entry of one Run value in line with the trees; false when it could not.
+    bool mirror(quint32 root, const QString &path, const QString &name);
+    // Makes a change already made to the trees lasting: first the autostart entries of the Run
+    // values it touched, then the store's file. When either cannot be written, `undo` puts the
+    // trees back, the entries follow them, and AccessDenied comes back.
+    long commit(quint32 root, const QString &path, const QStringList &mirrored, const std::function<void()> &undo);
 };
 
 }  // namespace platform

@@ -56,7 +56,11 @@ std::optional<QByteArray> readBytes(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return f.readAll();
+    QByteArray bytes = f.readAll();
+    // A read that failed part way gave only the start of the file.
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
 }
 
 QByteArray joinLines(const QStringList &lines)
@@ -112,6 +116,11 @@ bool writeAll(const QString &path, const QString &text, QString *error)
     return replaceWith(path, cp1252::encode(text), error);
 }
 
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
+{
+    return replaceWith(path, bytes, error);
+}
+
 bool createNew(const QString &path, const QString &text, QString *error, bool *exists)
 {
     if (exists)
@@ -134,21 +143,6 @@ bool createNew(const QString &path, const QString &text, QString *error, bool *e
     return true;
 }
 
-bool appendLines(const QString &path, const QStringList &lines, QString *error)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        setError(error, f.errorString());
-        return false;
-    }
-    const QByteArray bytes = joinLines(lines);
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        setError(error, f.errorString());
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 QString guardKey(const QString &path)
@@ -161,14 +155,14 @@ QString guardKey(const QString &path)
 std::optional<QStringList> ReadGuard::readLines(const QString &path)
 {
     std::optional<QStringList> lines = textfile::readLines(path);
-    noteRead(path, lines.has_value());
+    noteRead(path, lines.has_value() || !QFileInfo::exists(path));
     return lines;
 }
 
 std::optional<QString> ReadGuard::readAll(const QString &path)
 {
     std::optional<QString> text = textfile::readAll(path);
-    noteRead(path, text.has_value());
+    noteRead(path, text.has_value() || !QFileInfo::exists(path));
     return text;
 }
 

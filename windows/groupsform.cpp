@@ -190,7 +190,7 @@ void GroupsForm::loadgroups_Click()
             defaults << nameTag(k);
         defaults << QString();
         QString error;
-        if (!platform::textfile::writeLines(file, defaults, &error))
+        if (!client.p.files.writeLines(file, defaults, &error))
             throw ClientError(errnum::PathFileAccess, error);
     }
     const std::optional<QStringList> lines = client.p.files.readLines(file);

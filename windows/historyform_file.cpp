@@ -236,7 +236,7 @@ void HistoryForm::Savebtn_Click()
     if (rowCount() == 0 && QFile::exists(file))
         return;
     QString error;
-    if (!platform::textfile::writeLines(file, historyLines(), &error))
+    if (!client.p.files.writeLines(file, historyLines(), &error))
         throw ClientError(errnum::PathFileAccess, error);
 }
 

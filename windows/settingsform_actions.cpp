@@ -159,7 +159,7 @@ void SettingsForm::autoclean_Click()
     step([&] {
         QString error;
         const QString own = platform::cp1252::toUpper(m.user + QStringLiteral("=") + m.friendlyname->text());
-        if (!platform::textfile::writeLines(client.path(QStringLiteral("users.txt")), {own}, &error))
+        if (!client.p.files.writeLines(client.path(QStringLiteral("users.txt")), {own}, &error))
             throw ClientError(errnum::PathFileAccess, error);
     });
     acchanged = 1;

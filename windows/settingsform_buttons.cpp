@@ -229,7 +229,7 @@ void SettingsForm::loadbuttons_Click()
     const QString path = client.path(QStringLiteral("buttons.txt"));
     if (!QFile::exists(path)) {
         QString error;
-        if (!platform::textfile::writeLines(path, defaultLines(), &error))
+        if (!client.p.files.writeLines(path, defaultLines(), &error))
             throw ClientError(errnum::PathFileAccess, error);
     }
     // A file that cannot be read leaves the grid and the buttons as they are, and no "Save" of

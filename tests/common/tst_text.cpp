@@ -106,6 +106,10 @@ void TstText::properCase_data()
         << QString("Jos") + QChar(0xE9) + " " + QChar(0xC9) + "lodie " + QChar(0x0160) + "ila";
     QTest::newRow("y diaeresis upper is in code page")
         << QString(QChar(0xFF)) + "ES" << QString(QChar(0x0178)) + "es";
+    // A letter the code page lacks whose lower case it holds (F with hook) takes that lower case,
+    // as the code page's case gives it.
+    QTest::newRow("lower case of a letter outside the code page")
+        << QString("A") + QChar(0x0191) << QString("A") + QChar(0x0192);
     // Sharp s and the micro sign have no single-character other case in Windows-1252.
     QTest::newRow("sharp s and micro kept")
         << QString(QChar(0xDF)) + " " + QChar(0xB5) << QString(QChar(0xDF)) + " " + QChar(0xB5);

@@ -4,6 +4,7 @@
 
 #include "windows/groupsform.h"
 #include "windows/settingsform.h"
+#include "core/stepfailure.h"
 
 #include "tests/support/filelimits.h"
 
@@ -120,6 +121,48 @@ private slots:
         for (QString &b : boxes)
             b.replace(QLatin1String("%1"), path);
         QVERIFY2(shown == boxes, qPrintable(shown.join(QStringLiteral(" | "))));
+    }
+    // A name change reads settings.txt again (to keep the saved preferences) through the run's
+    // read guard: a file that became unreadable during the run is then held from every later
+    // save, and a file mended since the start is written again.
+    void nameChangeReadsThroughTheGuard_data()
+    {
+        QTest::addColumn<bool>("readableAtStart");
+        QTest::newRow("unreadable since the start") << true;
+        QTest::newRow("mended since the start") << false;
+    }
+    void nameChangeReadsThroughTheGuard()
+    {
+        QFETCH(bool, readableAtStart);
+        PermissionsBind bind;
+        if (!bind.ok())
+            QSKIP("Root's file permission capabilities cannot be lowered here, so no file is unreadable");
+        TestClient t(segment);
+        writeFixtures(t);
+        const QString path = t.path(QStringLiteral("settings.txt"));
+        const auto unreadable = QFileDevice::WriteOwner;
+        const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(path, readableAtStart ? readable : unreadable));
+        start(t);
+        FrmMain &m = t.main();
+        QVERIFY(QFile::setPermissions(path, readableAtStart ? unreadable : readable));
+        const QByteArray before = peek(path);
+
+        m.friendlyname->setText(QStringLiteral("ALICIA"));
+        const auto failure = tryStep([&] { m.saveNameAndPorts(); });
+        if (readableAtStart) {
+            QVERIFY(failure);
+            QCOMPARE(failure->text, QStringLiteral("Cannot read ") + path);
+            const auto refused = tryStep([&] { m.saveallsettings_Click(); });
+            QVERIFY(refused);
+            QCOMPARE(refused->text, path + QStringLiteral(" could not be read, so it was not overwritten"));
+            QCOMPARE(peek(path), before);
+        } else {
+            QVERIFY2(!failure, qPrintable(failure ? failure->text : QString()));
+            const QByteArray after = peek(path);
+            QVERIFY(after.contains("]=ALICIA\r\n"));
+            QVERIFY(after.contains("]=Back at 3, ok?\r\n"));   // the saved preferences are kept
+        }
     }
 };
 

@@ -1,19 +1,23 @@
 // The running log: entry forms, stamps, the flush into logs/logtemp.txt and the archive.
-#include "testclient.h"
+#include "lifehelpers.h"
 
 #include "core/errors.h"
 #include "core/logline.h"
 #include "core/menuform.h"
+#include "core/stepfailure.h"
 #include "platform/textfile.h"
 #include "windows/logform.h"
+#include "windows/settingsform.h"
 
 #include "tests/support/filelimits.h"
+#include "tests/support/smalldisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestRunningLog : public QObject {
     Q_OBJECT
@@ -271,6 +275,75 @@ private slots:
         m.cleanlog_Click();
         QCOMPARE(t.readLines(file).size(), 5);
         QCOMPARE(t.readBytes(file).size(), before.size() + 16 + 12 + 3 + 60 * 1024 + 2 + 5);
+    }
+
+    // On a nearly full disk a whole copy of the log (the archive past 301 entries) no longer fits,
+    // while the new entry does: every way the client writes its log out appends it to logtemp.txt,
+    // and once there is room again the next flush archives the whole log.
+    void archiveWithoutRoomAppendsInstead_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("a flush") << "flush";
+        QTest::newRow("the session's end") << "session end";
+        QTest::newRow("Reset All Data") << "reset";
+        QTest::newRow("quit") << "quit";
+    }
+    void archiveWithoutRoomAppendsInstead()
+    {
+        QFETCH(QString, way);
+        if (::geteuid() != 0)
+            QSKIP("Only root can mount the small disk this test fills");
+        TestClient t(segment);
+        filelimits::SmallDisk disk(t.path(QStringLiteral("logs")), QStringLiteral("64k"));
+        QVERIFY2(disk.mounted(), "cannot mount a tmpfs");
+        t.writeLines(QStringLiteral("settings.txt"), life::settingsFile());
+        life::start(t, QStringLiteral("/m"));
+        FrmMain &m = t.main();
+        m.Timer1.stop();
+        const QString file = QStringLiteral("logs/logtemp.txt");
+        auto entry = [&](int n) {
+            return LogLine::note(t.clock->now(), QStringLiteral("entry %1 ").arg(n, 3, 10, QLatin1Char('0')) + QString(40, u'x'));
+        };
+        int n = 0;
+        while (t.client->log->count() < 301)
+            m.addLog(entry(n++));
+        m.cleanlog_Click();
+        QCOMPARE(t.readBytes(file), (t.client->log->entries().join("\r\n") + "\r\n").toLatin1());
+        // A page of room: far less than a copy of the log's 18 KB.
+        QVERIFY2(disk.fill(), "the tmpfs did not fill up");
+        QVERIFY(disk.release(4096));
+        const int last = n;
+        m.addLog(entry(n++));
+
+        if (way == QLatin1String("flush")) {
+            QVERIFY(!tryStep([&] { m.cleanlog_Click(); }));   // nothing was lost: no failure to tell
+            QCOMPARE(t.client->log->count(), 302);
+        } else if (way == QLatin1String("session end")) {
+            m.sessionEnd();
+        } else if (way == QLatin1String("reset")) {
+            t.client->settings->Command4_Click();
+        } else {
+            t.dialogs->pushButton(platform::No);
+            m.spotx_Click();
+        }
+
+        const QByteArray temp = t.readBytes(file);
+        QVERIFY(temp.endsWith("\r\n"));
+        QByteArray logs = temp;
+        for (const QString &closed : closedLogs(t))
+            logs += t.readBytes(QStringLiteral("logs/") + closed);
+        for (int i = 0; i <= last; ++i)
+            QVERIFY2(logs.contains(entry(i).toLatin1() + "\r\n"), qPrintable(QStringLiteral("entry %1 is lost").arg(i)));
+        QVERIFY(temp.contains(entry(last).toLatin1()));
+
+        if (way == QLatin1String("flush")) {
+            QVERIFY(QFile::remove(disk.mountPoint() + QStringLiteral("/filler")));
+            m.cleanlog_Click();
+            QCOMPARE(t.client->log->count(), 0);
+            QVERIFY(!QFile::exists(t.path(file)));
+            QCOMPARE(closedLogs(t).size(), 1);
+            QVERIFY(t.readBytes(QStringLiteral("logs/") + closedLogs(t).first()).endsWith(entry(last).toLatin1() + "\r\n"));
+        }
     }
 
     // Entries that no flush of their own wrote out, and the list that "Save Log Now" shortened, are

@@ -3,15 +3,13 @@
 // none is empty, and the failed save is reported.
 #include "netlab.h"
 
+#include "tests/support/smalldisk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,46 +28,6 @@ void putLines(const QString &path, const QStringList &lines)
     for (const QString &l : lines)
         f.write(l.toLatin1() + "\r\n");
 }
-
-// A tmpfs of `size` mounted on a new folder; unmounted (lazily, should a process still hold it)
-// on destruction.
-struct SmallDisk {
-    QTemporaryDir dir;
-    QString mountPoint;
-    bool mounted = false;
-    explicit SmallDisk(const QString &size)
-    {
-        mountPoint = dir.filePath(QStringLiteral("app"));
-        QDir().mkpath(mountPoint);
-        QProcess p;
-        p.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=" + size + ",mode=0755", "tavixtest", mountPoint});
-        mounted = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-    ~SmallDisk()
-    {
-        if (!mounted)
-            return;
-        QProcess p;
-        p.start(QStringLiteral("umount"), {mountPoint});
-        if (!p.waitForFinished(10000) || p.exitCode() != 0)
-            QProcess::execute(QStringLiteral("umount"), {"-l", mountPoint});
-    }
-    // Takes every free byte with a filler file; true when the disk then refused a write.
-    bool fill() const
-    {
-        const int fd = ::open(QFile::encodeName(mountPoint + "/filler").constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (fd < 0)
-            return false;
-        const QByteArray chunk(512, 'f');
-        bool full = false;
-        for (int i = 0; i < 100000 && !full; ++i)
-            full = ::write(fd, chunk.constData(), size_t(chunk.size())) < 0 && errno == ENOSPC;
-        // The partly filled last page is taken by single bytes.
-        while (full && ::write(fd, "f", 1) == 1) {}
-        ::close(fd);
-        return full;
-    }
-};
 
 // Whole: the settings writer's 29 lines ending in "End"; users: user entries only; groups: name
 // tags first; buttons: 24 records; history: its end marker.
@@ -106,9 +64,11 @@ private slots:
     {
         NetLab lab(2);
         NETLAB_REQUIRE(lab);
-        SmallDisk disk(QStringLiteral("64k"));
-        QVERIFY2(disk.mounted, "cannot mount a tmpfs");
-        const QString app = disk.mountPoint;
+        QTemporaryDir folder;
+        const QString app = folder.filePath(QStringLiteral("app"));
+        QVERIFY(QDir().mkpath(app));
+        filelimits::SmallDisk disk(app, QStringLiteral("64k"));
+        QVERIFY2(disk.mounted(), "cannot mount a tmpfs");
         QDir().mkpath(app + "/logs");
         putLines(app + "/settings.txt", {"Tavix Instant Messaging v1.5.3", "Settings file", keyLine("MY NAME", "ALICE"),
                                          keyLine("LISTENINGPORT", "4111"), keyLine("SENDINGPORT", "4112"),

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/filelimits.h"
+
 using namespace platform;
 
 class TestAppSettings : public QObject {
@@ -104,6 +106,39 @@ private slots:
         QCOMPARE(after != before, rewritten);
         QCOMPARE(AppSettings(file).get("DRELMO", "Tavix IM", key, "DEFAULT"), value);
         QCOMPARE(AppSettings(file).get("DRELMO", "Tavix IM", "VersionPageAddress"), QString("http://intranet/version.txt"));
+    }
+
+    // No room for the rewrite (the file size limit here, as a full disk): the file keeps every
+    // byte, the owner's addresses with it, and the save says it failed.
+    void fullDiskKeepsTheFile()
+    {
+        const QString file = dir_.filePath("full.ini");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[DRELMO]\nTavix%20IM\\HomePageAddress=http://intranet.example/tavix\n"
+                "Tavix%20IM\\VersionPageAddress=http://intranet.example/tavix/version.txt\n");
+        f.close();
+        QFile read(file);
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        const QByteArray before = read.readAll();
+        read.close();
+
+        bool saved = true;
+        {
+            filelimits::FileSizeLimit limit(rlim_t(before.size()));
+            QVERIFY(limit.ok());
+            saved = AppSettings(file).save("DRELMO", "Tavix IM", "Path", "/opt/tavix/tavixim.exe");
+        }
+        QVERIFY(!saved);
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        QCOMPARE(read.readAll(), before);
+        read.close();
+        QCOMPARE(QDir(dir_.path()).entryList({"full*"}, QDir::Files | QDir::Hidden), QStringList{"full.ini"});
+
+        QVERIFY(AppSettings(file).save("DRELMO", "Tavix IM", "Path", "/opt/tavix/tavixim.exe"));
+        const AppSettings after(file);
+        QCOMPARE(after.get("DRELMO", "Tavix IM", "Path"), QString("/opt/tavix/tavixim.exe"));
+        QCOMPARE(after.get("DRELMO", "Tavix IM", "HomePageAddress"), QString("http://intranet.example/tavix"));
     }
 
     void defaultFileInUserConfig()

@@ -98,6 +98,27 @@ private slots:
         QVERIFY(!platform::cp1252::encode(got).contains('?') || text.contains(QLatin1Char('?')));
     }
 
+    // Lower case by the same rule, one character at a time.
+    void toLowerStaysInTheCodePage_data()
+    {
+        QTest::addColumn<QChar>("c");
+        QTest::addColumn<QChar>("lower");
+        QTest::newRow("ascii") << QChar(u'Q') << QChar(u'q');
+        QTest::newRow("latin-1 letter") << QChar(0xC9) << QChar(0xE9);
+        QTest::newRow("Y diaeresis of 0x9F") << QChar(0x0178) << QChar(0xFF);
+        QTest::newRow("S caron") << QChar(0x0160) << QChar(0x0161);
+        QTest::newRow("F hook, lower in the code page") << QChar(0x0191) << QChar(0x0192);
+        QTest::newRow("L stroke, lower outside") << QChar(0x0141) << QChar(0x0141);
+        QTest::newRow("Kelvin sign to k") << QChar(0x212A) << QChar(u'k');
+        QTest::newRow("undefined byte's control") << QChar(0x81) << QChar(0x81);
+    }
+    void toLowerStaysInTheCodePage()
+    {
+        QFETCH(QChar, c);
+        QFETCH(QChar, lower);
+        QCOMPARE(platform::cp1252::toLower(c), lower);
+    }
+
     // Whether the code page carries a text, and the first character it lacks.
     void encodable_data()
     {

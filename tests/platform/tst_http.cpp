@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "tests/support/filelimits.h"
+
 using platform::Http;
 
 namespace {
@@ -331,6 +333,32 @@ private slots:
         QString error;
         const QString address = path.startsWith('/') ? url(path) : path;
         QVERIFY(!Http().downloadToFile(address, file, timeoutMs, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old content"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"whatsnew.txt"});
+    }
+
+    // No room for the body (the file size limit here, as a full disk): the old file stays as it
+    // was, no temporary file is left and the download reports the failure.
+    void fullDiskKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath("whatsnew.txt");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old content");
+        f.close();
+
+        QString error;
+        bool ok = true;
+        {
+            filelimits::FileSizeLimit limit(100);
+            QVERIFY(limit.ok());
+            ok = Http().downloadToFile(url("/binary"), file, 10000, &error);
+        }
+        QVERIFY(!ok);
         QVERIFY(!error.isEmpty());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("old content"));

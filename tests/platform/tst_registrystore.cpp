@@ -6,6 +6,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "tests/support/filelimits.h"
+#include "tests/support/smalldisk.h"
+
+#include <unistd.h>
+
 using namespace platform;
 
 namespace {
@@ -18,6 +23,12 @@ RegValue text(const QString &s, quint32 type = reg::Sz)
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 QString readAll(const QString &path)
@@ -205,6 +216,74 @@ private slots:
         FileRegistryStore s(blocker + QStringLiteral("/registry.json"), autostart_);
         QCOMPARE(s.createKey(reg::CurrentUser, QStringLiteral("Software\\Tavix")), long(reg::AccessDenied));
         QCOMPARE(s.openKey(reg::CurrentUser, QStringLiteral("Software")), long(reg::FileNotFound));
+    }
+
+    // A change that the disk has no room for (the file size limit here, as a full disk) leaves the
+    // store's file as it was, leaves no temporary file and is reported and undone.
+    void fullDiskKeepsTheFileAndFails()
+    {
+        const QString key = QStringLiteral("Software\\Tavix");
+        FileRegistryStore s(file_, autostart_);
+        QCOMPARE(s.createKey(reg::CurrentUser, key), long(reg::Success));
+        const QByteArray before = bytesOf(file_);
+        {
+            filelimits::FileSizeLimit limit(rlim_t(before.size()));
+            QVERIFY(limit.ok());
+            QCOMPARE(s.setValue(reg::CurrentUser, key, QStringLiteral("Big"), text(QString(2000, u'b'))),
+                     long(reg::AccessDenied));
+        }
+        QCOMPARE(bytesOf(file_), before);
+        QCOMPARE(filesIn(QFileInfo(file_).absolutePath()), QStringList{QStringLiteral("registry.json")});
+        RegValue v;
+        QCOMPARE(s.queryValue(reg::CurrentUser, key, QStringLiteral("Big"), &v), long(reg::FileNotFound));
+        QCOMPARE(FileRegistryStore(file_, autostart_).queryValue(reg::CurrentUser, key, QStringLiteral("Big"), &v),
+                 long(reg::FileNotFound));
+    }
+
+    // The autostart folder's disk is full: the entry stays as it was (or absent), and the change of
+    // the Run value fails and is undone, so that the value and its entry still agree and a later
+    // try writes both.
+    void autostartEntryWithoutRoomUndoesTheValue_data()
+    {
+        QTest::addColumn<bool>("hadEntry");
+        QTest::newRow("entry replaced") << true;
+        QTest::newRow("new entry") << false;
+    }
+    void autostartEntryWithoutRoomUndoesTheValue()
+    {
+        QFETCH(bool, hadEntry);
+        if (::geteuid() != 0)
+            QSKIP("Only root can mount the small disk this test fills");
+        QVERIFY(QDir().mkpath(autostart_));
+        filelimits::SmallDisk disk(autostart_, QStringLiteral("16k"));
+        QVERIFY2(disk.mounted(), "cannot mount a tmpfs");
+        FileRegistryStore s(file_, autostart_);
+        const QString name = QStringLiteral("Tavix IM AutoStart");
+        const QString entry = s.autostartEntryPath(name);
+        QCOMPARE(s.createKey(reg::CurrentUser, reg::RunKey), long(reg::Success));
+        if (hadEntry)
+            QCOMPARE(s.setValue(reg::CurrentUser, reg::RunKey, name, text(QStringLiteral("/opt/tavixim /m"))), long(reg::Success));
+        const QByteArray entryBefore = bytesOf(entry);
+        const QByteArray storeBefore = bytesOf(file_);
+        QVERIFY2(disk.fill(), "the tmpfs did not fill up");
+
+        const RegValue moved = text(QStringLiteral("\"/opt/new place/tavixim\" /m"));
+        QCOMPARE(s.setValue(reg::CurrentUser, reg::RunKey, name, moved), long(reg::AccessDenied));
+        QCOMPARE(bytesOf(entry), entryBefore);
+        QCOMPARE(bytesOf(file_), storeBefore);
+        QStringList expected{QStringLiteral("filler")};
+        if (hadEntry)
+            expected << QStringLiteral("tavix-im-autostart.desktop");
+        QCOMPARE(filesIn(autostart_), expected);
+        RegValue v;
+        const long found = FileRegistryStore(file_, autostart_).queryValue(reg::CurrentUser, reg::RunKey, name, &v);
+        QCOMPARE(found, long(hadEntry ? reg::Success : reg::FileNotFound));
+        if (hadEntry)
+            QCOMPARE(v.data, text(QStringLiteral("/opt/tavixim /m")).data);
+
+        QVERIFY(QFile::remove(autostart_ + QStringLiteral("/filler")));
+        QCOMPARE(s.setValue(reg::CurrentUser, reg::RunKey, name, moved), long(reg::Success));
+        QVERIFY(readAll(entry).contains(QStringLiteral("\nExec=\"/opt/new place/tavixim\" /m\n")));
     }
 
     void defaultLocationsFollowXdgConfigHome()

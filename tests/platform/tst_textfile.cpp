@@ -1,4 +1,5 @@
 #include "platform/textfile.h"
+#include "platform/textappend.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,8 +96,8 @@ private slots:
     {
         const QString p = path("append.txt");
         QFile::remove(p);
-        QVERIFY(textfile::appendLines(p, {"a"}));
-        QVERIFY(textfile::appendLines(p, {QStringLiteral("\u00FC"), "c"}));
+        QVERIFY(textfile::appendWhole(p, {"a"}));
+        QVERIFY(textfile::appendWhole(p, {QStringLiteral("\u00FC"), "c"}));
         QCOMPARE(bytesOf(p), QByteArray("a\r\n\xFC\r\nc\r\n"));
     }
 
@@ -123,7 +124,8 @@ private slots:
         QTest::addColumn<int>("op");
         QTest::newRow("writeLines") << 0;
         QTest::newRow("writeAll") << 1;
-        QTest::newRow("appendLines") << 2;
+        QTest::newRow("appendWhole") << 2;
+        QTest::newRow("writeBytes") << 3;
     }
 
     void writeIntoMissingFolderFails()
@@ -133,7 +135,8 @@ private slots:
         QString error;
         const bool ok = op == 0 ? textfile::writeLines(p, {"x"}, &error)
                       : op == 1 ? textfile::writeAll(p, "x", &error)
-                                : textfile::appendLines(p, {"x"}, &error);
+                      : op == 2 ? textfile::appendWhole(p, {"x"}, &error)
+                                : textfile::writeBytes(p, "x", &error);
         QVERIFY(!ok);
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(p));
@@ -169,27 +172,68 @@ private slots:
         QCOMPARE(bytesOf(held), QByteArray("saved\r\n"));
     }
 
+    // A file that is not there holds nothing back: nothing of it can be lost by writing it, and a
+    // held file that is gone (the user removed it) may be written again.
+    void readGuardDoesNotHoldAMissingFile()
+    {
+        QTemporaryDir folder;
+        const QString missing = folder.filePath("missing.txt");
+        textfile::ReadGuard guard;
+        QVERIFY(!guard.readLines(missing).has_value());
+        QVERIFY(!guard.isHeld(missing));
+        QVERIFY(!guard.readAll(missing).has_value());
+        QVERIFY(!guard.isHeld(missing));
+
+        QVERIFY(QDir().mkpath(missing));
+        QVERIFY(!guard.readAll(missing).has_value());
+        QVERIFY(guard.isHeld(missing));
+        QVERIFY(QDir().rmdir(missing));
+        QVERIFY(!guard.readLines(missing).has_value());
+        QVERIFY(!guard.isHeld(missing));
+        QVERIFY(guard.writeLines(missing, {"new"}));
+        QCOMPARE(bytesOf(missing), QByteArray("new\r\n"));
+    }
+
+    // A file that opens but fails while it is read was not read whole: every reader says so, and
+    // the guard holds it. (Reading this process's memory from its start fails after the open.)
+    void readErrorAfterTheOpenIsAFailedRead()
+    {
+        const QString failing = QStringLiteral("/proc/self/mem");
+        QFile probe(failing);
+        if (!probe.open(QIODevice::ReadOnly))
+            QSKIP("/proc/self/mem cannot be opened here");
+        probe.close();
+        QVERIFY(!textfile::readBytes(failing).has_value());
+        QVERIFY(!textfile::readLines(failing).has_value());
+        QVERIFY(!textfile::readAll(failing).has_value());
+        textfile::ReadGuard guard;
+        QVERIFY(!guard.readLines(failing).has_value());
+        QVERIFY(guard.isHeld(failing));
+    }
+
     // A rewrite that fails part way (here: the file size limit, as a full disk) must leave the old
     // file exactly as it was, report the failure and leave no temporary file behind. A payload
     // smaller than the write buffer fails only in the flush before the rename, a large one in
     // the write itself.
     void failedRewriteKeepsOldFile_data()
     {
-        QTest::addColumn<bool>("whole");
+        QTest::addColumn<int>("op");   // writeLines, writeAll, writeBytes
         QTest::addColumn<QStringList>("big");
         QStringList many;
         for (int i = 0; i < 20000; ++i)
             many.append(QString("replacement line %1").arg(i));
         const QStringList oneRow{QString(9000, QLatin1Char('r'))};
-        QTest::newRow("writeLines, 460 KB") << false << many;
-        QTest::newRow("writeAll, 460 KB") << true << many;
-        QTest::newRow("writeLines, one 9 KB row") << false << oneRow;
-        QTest::newRow("writeAll, one 9 KB row") << true << oneRow;
+        QTest::newRow("writeLines, 460 KB") << 0 << many;
+        QTest::newRow("writeAll, 460 KB") << 1 << many;
+        QTest::newRow("writeBytes, 460 KB") << 2 << many;
+        QTest::newRow("writeLines, one 9 KB row") << 0 << oneRow;
+        QTest::newRow("writeAll, one 9 KB row") << 1 << oneRow;
+        QTest::newRow("writeBytes, one 9 KB row") << 2 << oneRow;
     }
 
     void failedRewriteKeepsOldFile()
     {
-        QFETCH(bool, whole);
+        QFETCH(int, op);
         QFETCH(QStringList, big);
         QTemporaryDir folder;
         const QString p = folder.filePath("keep.txt");
@@ -201,7 +245,9 @@ private slots:
         {
             FileSizeLimit limit(4096);
             QVERIFY(limit.ok());
-            ok = whole ? textfile::writeAll(p, big.join("\r\n"), &error) : textfile::writeLines(p, big, &error);
+            ok = op == 0 ? textfile::writeLines(p, big, &error)
+               : op == 1 ? textfile::writeAll(p, big.join("\r\n"), &error)
+                         : textfile::writeBytes(p, big.join("\r\n").toUtf8(), &error);
         }
         QVERIFY(!ok);
         QVERIFY(!error.isEmpty());
