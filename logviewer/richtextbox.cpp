@@ -361,8 +361,10 @@ QString RichTextBox::plainText(qsizetype fromByte, qsizetype toByte) const
 {
     fromByte = std::clamp<qsizetype>(fromByte, 0, bytes_.size());
     toByte = std::clamp<qsizetype>(toByte, fromByte, bytes_.size());
-    return platform::cp1252::decode(QByteArray::fromRawData(bytes_.constData() + fromByte, toByte - fromByte))
-        .replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // Every CR of the bytes begins a CR LF: without the CRs each line end is one '\n'.
+    QByteArray part(bytes_.constData() + fromByte, toByte - fromByte);
+    part.removeIf([](char c) { return c == '\r'; });
+    return platform::cp1252::decode(part);
 }
 
 qsizetype RichTextBox::lineStart(qsizetype byte, qsizetype lines) const
