@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTextOption>
 #include <QWheelEvent>
 
@@ -30,7 +31,72 @@ constexpr qsizetype MaxPiece = 4096;
 constexpr int Margin = 4;            // around the text, as a text box keeps it
 constexpr qsizetype MaxLaidOut = 256 * 1024;   // characters of laid-out pieces kept between paints
 
-// What assistive tools see of the box: read-only text with '\n' line ends, and its selection.
+QTextCharFormat markFormat()
+{
+    QTextCharFormat f;
+    f.setForeground(QColor(255, 0, 0));
+    f.setFontWeight(QFont::Bold);
+    return f;
+}
+
+// A piece of text that Qt's own rules for characters, words, sentences and lines walk as they
+// walk a whole text.
+class TextWindow : public QAccessibleTextInterface {
+public:
+    explicit TextWindow(QString text) : text_(std::move(text)) {}
+    QString text(int start, int end) const override { return text_.mid(start, end - start); }
+    int characterCount() const override { return int(text_.size()); }
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int *start, int *end) const override
+    {
+        *start = *end = -1;
+        return QString();
+    }
+
+private:
+    QString text_;
+};
+
+// The word or sentence at an offset by Qt's own rule: from the nearest boundary at or before the
+// offset that begins or ends an item to the nearest such boundary after it. Qt's own function
+// loops forever where no such boundary lies before the offset and the text begins with no item,
+// or where the offset is the text's end; here the first gives the text's start, the second no item.
+QString itemAt(const QString &text, int offset, QAccessible::TextBoundaryType type, int *start, int *end)
+{
+    *start = *end = -1;
+    if (offset < 0 || offset >= text.size())
+        return QString();
+    QTextBoundaryFinder finder(type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
+                                                                 : QTextBoundaryFinder::Sentence,
+                               text);
+    finder.setPosition(offset);
+    const auto bounds = [&] {
+        return finder.boundaryReasons() & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem);
+    };
+    while (finder.position() > 0 && !bounds())
+        finder.toPreviousBoundary();
+    *start = int(finder.position());
+    qsizetype next = 0;
+    do
+        next = finder.toNextBoundary();
+    while (next >= 0 && next < text.size() && !bounds());
+    *end = int(next < 0 ? text.size() : next);
+    return text.mid(*start, *end - *start);
+}
+
+// What assistive tools see of the box: read-only text with '\n' line ends, its selection, and
+// the marks' colour and weight as attributes of the runs of text. Every answer but the whole
+// text comes from the box's line index and the lines it concerns, so that a screen reader's
+// queries cost no more on a log of fifty megabytes than on a small one.
 class RichTextBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit RichTextBoxAccessible(RichTextBox *box) : QAccessibleWidget(box, QAccessible::EditableText) {}
@@ -51,18 +117,33 @@ public:
     }
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Value ? plain() : QAccessibleWidget::text(t);
+        return t == QAccessible::Value ? box()->plainText(0, box()->bytes().size()) : QAccessibleWidget::text(t);
     }
 
-    QString text(int start, int end) const override { return plain().mid(start, end - start); }
-    int characterCount() const override { return int(position(box()->bytes().size())); }
+    // As QString::mid(start, end - start) of the whole text.
+    QString text(int start, int end) const override
+    {
+        const qsizetype count = characterCount();
+        qsizetype from = start, to = end;
+        if (from > count)
+            return QString();
+        if (from < 0) {
+            if (to <= 0 && to >= from)
+                return QString();
+            from = 0;
+        }
+        if (to < start || to > count)
+            to = count;
+        return box()->plainText(box()->byteAt(from), box()->byteAt(to));
+    }
+    int characterCount() const override { return int(box()->characterCount()); }
     void selection(int index, int *start, int *end) const override
     {
         const auto [a, b] = box()->selectionBytes();
         *start = *end = 0;
         if (index == 0 && a != b) {
-            *start = int(position(a));
-            *end = int(position(b));
+            *start = int(box()->positionOf(a));
+            *end = int(box()->positionOf(b));
         }
     }
     int selectionCount() const override
@@ -72,34 +153,106 @@ public:
     }
     void addSelection(int start, int end) override { setSelection(0, start, end); }
     void removeSelection(int) override { box()->setSelectionBytes(0, 0); }
-    void setSelection(int, int start, int end) override { box()->setSelectionBytes(byteOf(start), byteOf(end)); }
-    int cursorPosition() const override { return int(position(box()->selectionBytes().second)); }
-    void setCursorPosition(int at) override { box()->setSelectionBytes(byteOf(at), byteOf(at)); }
+    void setSelection(int, int start, int end) override
+    {
+        box()->setSelectionBytes(box()->byteAt(start), box()->byteAt(end));
+    }
+    int cursorPosition() const override { return int(box()->positionOf(box()->selectionBytes().second)); }
+    void setCursorPosition(int at) override { box()->setSelectionBytes(box()->byteAt(at), box()->byteAt(at)); }
     QRect characterRect(int) const override { return QRect(); }
     int offsetAtPoint(const QPoint &) const override { return -1; }
     void scrollToSubstring(int, int) override {}
+
+    // The run of text drawn alike around the offset and its colour and weight as drawn, in the
+    // attribute names screen readers read ("name:value;" pairs).
     QString attributes(int offset, int *start, int *end) const override
     {
-        *start = *end = offset;
-        return QString();
+        const int count = characterCount();
+        if (offset == -2)
+            offset = cursorPosition();
+        if (offset == -1 || offset == count)
+            offset = count - 1;   // a reader asks at the end of the text for the last character's
+        if (offset < 0 || offset > count) {
+            *start = *end = -1;
+            return QString();
+        }
+        const RichTextBox::Run run = box()->runAt(box()->byteAt(offset));
+        *start = int(box()->positionOf(run.begin));
+        *end = int(box()->positionOf(run.end));
+        const QTextCharFormat mark = markFormat();
+        const QFont font = box()->font();
+        const QColor color = run.marked ? mark.foreground().color() : box()->palette().text().color();
+        const bool bold = run.marked ? mark.fontWeight() > QFont::Normal : font.weight() > QFont::Normal;
+        QString family = font.family();
+        for (const char *special : {"\\", ":", ",", "=", ";", "\""})
+            family.replace(QLatin1String(special), QLatin1String("\\") + QLatin1String(special));
+        QString out = QStringLiteral("font-family:\"%1\";").arg(family);
+        if (font.pointSize() > 0)
+            out += QStringLiteral("font-size:%1pt;").arg(font.pointSize());
+        out += QStringLiteral("font-weight:%1;").arg(bold ? QLatin1String("bold") : QLatin1String("normal"));
+        out += QStringLiteral("color:rgb(%1,%2,%3);").arg(color.red()).arg(color.green()).arg(color.blue());
+        const QColor base = box()->palette().base().color();
+        out += QStringLiteral("background-color:rgb(%1,%2,%3);").arg(base.red()).arg(base.green()).arg(base.blue());
+        return out;
+    }
+
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
+    {
+        return around(offset, start, end, true, false, [&](const TextWindow &w, int at, int *s, int *e) {
+            return w.textBeforeOffset(at, type, s, e);
+        });
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
+    {
+        return around(offset, start, end, false, true, [&](const TextWindow &w, int at, int *s, int *e) {
+            return w.textAfterOffset(at, type, s, e);
+        });
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
+    {
+        return around(offset, start, end, true, true, [&](const TextWindow &w, int at, int *s, int *e) {
+            return type == QAccessible::WordBoundary || type == QAccessible::SentenceBoundary
+                       ? itemAt(w.text(0, w.characterCount()), at, type, s, e)
+                       : w.textAtOffset(at, type, s, e);
+        });
     }
 
 private:
-    QString plain() const { return box()->text().replace(QLatin1String("\r\n"), QLatin1String("\n")); }
-    // Each CR LF of the bytes is one '\n' of the text.
-    qsizetype position(qsizetype byte) const
+    // Runs Qt's rules for the boundaries of characters, words, sentences and lines on a window of
+    // whole lines around the offset instead of the whole text. A line end is a boundary for each
+    // of them, so the window gives the whole text's answer unless the answer reaches an edge of
+    // the window that is not an edge of the text, or finds nothing where the text goes on (the
+    // rules skip runs without words): then the window grows. `before` and `after` tell on which
+    // side of the offset the answer may lie.
+    template <typename F>
+    QString around(int offset, int *start, int *end, bool before, bool after, F call) const
     {
-        const QByteArray &b = box()->bytes();
-        byte = std::clamp<qsizetype>(byte, 0, b.size());
-        return byte - std::count(b.constData(), b.constData() + byte, '\n');
-    }
-    qsizetype byteOf(int pos) const
-    {
-        const QByteArray &b = box()->bytes();
-        qsizetype byte = 0;
-        for (int left = std::max(0, pos); byte < b.size() && left > 0; --left)
-            byte += b.at(byte) == '\r' ? 2 : 1;
-        return std::min(byte, b.size());
+        const qsizetype count = characterCount();
+        if (offset == -2)
+            offset = cursorPosition();
+        if (offset == -1)
+            offset = int(count);
+        if (offset < 0 || offset > count) {
+            *start = *end = -1;
+            return QString();
+        }
+        const qsizetype byte = box()->byteAt(offset);
+        for (qsizetype reach = 2;; reach *= 4) {
+            const qsizetype fromByte = box()->lineStart(byte, -reach);
+            const qsizetype toByte = box()->lineStart(byte, reach + 1);
+            const qsizetype from = box()->positionOf(fromByte), to = box()->positionOf(toByte);
+            const TextWindow window(box()->plainText(fromByte, toByte));
+            int s = -1, e = -1;
+            const QString found = call(window, int(offset - from), &s, &e);
+            const bool whole = from == 0 && to == count;
+            const bool leftOk = !before || from == 0 || s > 0;
+            const bool rightOk = !after || to == count || (e >= 0 && e < window.characterCount());
+            if (whole || (leftOk && rightOk)) {
+                *start = s < 0 ? s : int(s + from);
+                *end = e < 0 ? e : int(e + from);
+                return found;
+            }
+        }
     }
 };
 
@@ -107,14 +260,6 @@ QAccessibleInterface *accessibleBox(const QString &, QObject *object)
 {
     auto *box = qobject_cast<RichTextBox *>(object);
     return box ? new RichTextBoxAccessible(box) : nullptr;
-}
-
-QTextCharFormat markFormat()
-{
-    QTextCharFormat f;
-    f.setForeground(QColor(255, 0, 0));
-    f.setFontWeight(QFont::Bold);
-    return f;
 }
 
 }  // namespace
@@ -150,6 +295,7 @@ void RichTextBox::setLog(const QByteArray &bytes)
     top_ = {};
     // One piece a line, long lines cut; the last piece is the empty line after the last line end.
     starts_.clear();
+    cuts_.clear();
     starts_.reserve(size_t(bytes_.size() / 32 + 1));
     const char *const data = bytes_.constData();
     const qsizetype n = bytes_.size();
@@ -158,6 +304,8 @@ void RichTextBox::setLog(const QByteArray &bytes)
         const auto *nl = static_cast<const char *>(std::memchr(data + line, '\n', size_t(n - line)));
         const qsizetype end = nl ? nl - data - 1 : n;
         for (qsizetype at = line;;) {
+            if (at != line)
+                cuts_.push_back(pieceCount());
             starts_.push_back(at);
             if (end - at <= MaxPiece)
                 break;
@@ -175,6 +323,96 @@ void RichTextBox::setLog(const QByteArray &bytes)
 QString RichTextBox::text() const
 {
     return platform::cp1252::decode(bytes_);
+}
+
+qsizetype RichTextBox::lineOf(qsizetype k) const
+{
+    return k - (std::upper_bound(cuts_.begin(), cuts_.end(), k) - cuts_.begin());
+}
+
+qsizetype RichTextBox::characterCount() const
+{
+    // Every line but the last ends in CR LF, shown as one character.
+    return bytes_.size() - lineOf(pieceCount() - 1);
+}
+
+qsizetype RichTextBox::positionOf(qsizetype byte) const
+{
+    byte = std::clamp<qsizetype>(byte, 0, bytes_.size());
+    return byte - lineOf(pieceOf(byte));
+}
+
+qsizetype RichTextBox::byteAt(qsizetype position) const
+{
+    position = std::clamp<qsizetype>(position, 0, characterCount());
+    // The last piece that begins at or before the position; positions grow with the pieces.
+    qsizetype lo = 0, hi = pieceCount() - 1;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (starts_[size_t(mid)] - lineOf(mid) <= position)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return std::min(starts_[size_t(lo)] + (position - (starts_[size_t(lo)] - lineOf(lo))), bytes_.size());
+}
+
+QString RichTextBox::plainText(qsizetype fromByte, qsizetype toByte) const
+{
+    fromByte = std::clamp<qsizetype>(fromByte, 0, bytes_.size());
+    toByte = std::clamp<qsizetype>(toByte, fromByte, bytes_.size());
+    // Every CR of the bytes begins a CR LF: without the CRs each line end is one '\n'.
+    QByteArray part(bytes_.constData() + fromByte, toByte - fromByte);
+    part.removeIf([](char c) { return c == '\r'; });
+    return platform::cp1252::decode(part);
+}
+
+qsizetype RichTextBox::lineStart(qsizetype byte, qsizetype lines) const
+{
+    const qsizetype lineCount = lineOf(pieceCount() - 1) + 1;
+    const qsizetype line = lineOf(pieceOf(std::clamp<qsizetype>(byte, 0, bytes_.size()))) + lines;
+    if (line <= 0)
+        return 0;
+    if (line >= lineCount)
+        return bytes_.size();
+    // The first piece of that line.
+    qsizetype lo = 0, hi = pieceCount() - 1;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (lineOf(mid) < line)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return starts_[size_t(lo)];
+}
+
+RichTextBox::Run RichTextBox::runAt(qsizetype byte) const
+{
+    byte = std::clamp<qsizetype>(byte, 0, bytes_.size());
+    const qsizetype k = pieceOf(byte), start = starts_[size_t(k)];
+    const qsizetype end = k + 1 < pieceCount() ? starts_[size_t(k + 1)] : bytes_.size();
+    // The piece's marks, touching ones joined, as they read.
+    std::vector<std::pair<qsizetype, qsizetype>> marked;
+    for (const QTextLayout::FormatRange &r : markRanges(k)) {
+        const qsizetype a = start + r.start, b = a + r.length;
+        if (!marked.empty() && marked.back().second == a)
+            marked.back().second = b;
+        else
+            marked.emplace_back(a, b);
+    }
+    Run run{start, end, false};
+    for (const auto &[a, b] : marked) {
+        if (b <= byte) {
+            run.begin = b;
+        } else if (a <= byte) {
+            return {a, b, true};
+        } else {
+            run.end = a;
+            break;
+        }
+    }
+    return run;
 }
 
 bool RichTextBox::beginsLine(qsizetype k) const

@@ -51,6 +51,26 @@ public:
     QString selectedText() const;
     void selectAll();
     void copy() const;
+    // The text as assistive tools count it, each line end one character, answered from the line
+    // index without walking the text: the number of characters, the position of a byte offset,
+    // the byte offset of a position (both kept within the text), and the text between two byte
+    // offsets with '\n' line ends.
+    qsizetype characterCount() const;
+    qsizetype positionOf(qsizetype byte) const;
+    qsizetype byteAt(qsizetype position) const;
+    QString plainText(qsizetype fromByte, qsizetype toByte) const;
+    // The byte offset at which the line `lines` lines after (before, when negative) the line that
+    // holds `byte` begins, kept within the text.
+    qsizetype lineStart(qsizetype byte, qsizetype lines) const;
+    // The characters around a byte offset that are drawn alike, as byte offsets, and whether they
+    // are marked. A run ends where a mark begins or ends and at the end of a piece of the text (a
+    // line, with its line end, or a part of a long line).
+    struct Run {
+        qsizetype begin = 0, end = 0;
+        bool marked = false;
+    };
+    Run runAt(qsizetype byte) const;
+
     // The selection as byte offsets, first to last.
     std::pair<qsizetype, qsizetype> selectionBytes() const { return std::minmax(anchor_, cursor_); }
     void setSelectionBytes(qsizetype anchor, qsizetype cursor);
@@ -76,6 +96,8 @@ private:
     };
 
     qsizetype pieceCount() const { return qsizetype(starts_.size()); }
+    // Line ends before the piece's start: its line's number.
+    qsizetype lineOf(qsizetype k) const;
     qsizetype pieceEnd(qsizetype k) const;   // end of the piece's text, before its line end
     bool beginsLine(qsizetype k) const;
     qsizetype pieceOf(qsizetype offset) const;
@@ -102,6 +124,7 @@ private:
 
     QByteArray bytes_;
     std::vector<qsizetype> starts_{0};   // byte offset of each piece
+    std::vector<qsizetype> cuts_;        // the pieces that continue a long line, ascending
     std::unique_ptr<CaselessPattern> pattern_;
     Place top_;
     Place maxTop_;
