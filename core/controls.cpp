@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
@@ -264,36 +265,96 @@ void hideTails(QListWidget *list, int tail)
 
 namespace {
 
-// Notes which row was current when a mouse button went down on the list.
-class PressedRow : public QObject {
-public:
-    explicit PressedRow(QListWidget *list) : QObject(list), list_(list) { list->viewport()->installEventFilter(this); }
+// The row a list's selection holds, -1 when it holds none or several.
+int selectedRow(const QAbstractItemView *view)
+{
     int row = -1;
+    for (const QModelIndex &index : view->selectionModel()->selectedIndexes()) {
+        if (row >= 0 && index.row() != row)
+            return -1;
+        row = index.row();
+    }
+    return row;
+}
 
-    bool eventFilter(QObject *, QEvent *event) override
+// The column of a row's cell that is drawn first: a tree may hide its first columns.
+int firstShownColumn(const QAbstractItemView *view)
+{
+    if (const auto *tree = qobject_cast<const QTreeView *>(view)) {
+        for (int visual = 0; visual < tree->header()->count(); ++visual) {
+            const int column = tree->header()->logicalIndex(visual);
+            if (!tree->isColumnHidden(column))
+                return column;
+        }
+    }
+    return 0;
+}
+
+bool inHiddenColumn(const QAbstractItemView *view, const QModelIndex &index)
+{
+    const auto *tree = qobject_cast<const QTreeView *>(view);
+    return tree && index.isValid() && tree->isColumnHidden(index.column());
+}
+
+// Notes which row was chosen when a mouse button went down on the list. In a tree it moves the
+// current cell out of a hidden column before a key acts: the keys select the row under the
+// current cell's rectangle, and a hidden cell has none (the top row would be selected).
+class ChoiceWatch : public QObject {
+public:
+    explicit ChoiceWatch(QAbstractItemView *view) : QObject(view), view_(view)
     {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-            row = list_->currentRow();
+        view->viewport()->installEventFilter(this);
+        view->installEventFilter(this);
+    }
+    int pressedRow = -1;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == view_->viewport() &&
+            (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+            pressedRow = selectedRow(view_);
+        if (watched == view_ && event->type() == QEvent::KeyPress && inHiddenColumn(view_, view_->currentIndex())) {
+            const QModelIndex current = view_->currentIndex();
+            view_->selectionModel()->setCurrentIndex(current.siblingAtColumn(firstShownColumn(view_)),
+                                                     QItemSelectionModel::NoUpdate);
+        }
         return false;
     }
 
 private:
-    QListWidget *list_;
+    QAbstractItemView *view_;
 };
+
+template <typename View>
+void chooseOn(View *view, std::function<void()> chosen)
+{
+    auto *watch = new ChoiceWatch(view);
+    QObject::connect(view, &View::itemSelectionChanged, view, [view, chosen] {
+        const int row = selectedRow(view);
+        if (row < 0)
+            return;
+        const QModelIndex current = view->currentIndex();
+        if (current.row() != row || inHiddenColumn(view, current))
+            view->selectionModel()->setCurrentIndex(view->model()->index(row, firstShownColumn(view)),
+                                                    QItemSelectionModel::NoUpdate);
+        chosen();
+    });
+    QObject::connect(view, &QAbstractItemView::clicked, view, [view, watch, chosen](const QModelIndex &index) {
+        if (index.row() == watch->pressedRow && index.row() == selectedRow(view))
+            chosen();
+    });
+}
 
 }  // namespace
 
 void onChoose(QListWidget *list, std::function<void()> chosen)
 {
-    auto *pressed = new PressedRow(list);
-    QObject::connect(list, &QListWidget::currentRowChanged, list, [chosen](int row) {
-        if (row >= 0)
-            chosen();
-    });
-    QObject::connect(list, &QListWidget::itemClicked, list, [list, pressed, chosen](QListWidgetItem *item) {
-        if (list->row(item) == pressed->row)
-            chosen();
-    });
+    chooseOn(list, std::move(chosen));
+}
+
+void onChoose(QTreeWidget *list, std::function<void()> chosen)
+{
+    chooseOn(list, std::move(chosen));
 }
 
 void setFittedText(QAbstractButton *button, const QString &text, const QFont &font)

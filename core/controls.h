@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QString>
+#include <QTreeWidget>
 #include <QStringList>
 #include <functional>
 
@@ -53,10 +54,14 @@ inline constexpr int GroupEntryTail = 31;
 // tail too. Item texts are kept whole.
 void hideTails(QListWidget *list, int tail);
 
-// Runs `chosen` once each time a row of the list is chosen: when the current row changes to a
-// row (by the mouse, the keys, an assistive tool or code) and when a click lands on the row that
-// was current already. A click on another row runs it once, not for the change and the click.
+// Runs `chosen` once each time a row of a list of single selection is chosen, after the row is
+// selected and current: when the selection comes to one row (by the mouse, the keys, an assistive
+// tool or code) and when a click lands on the row that was chosen already. A mouse press makes
+// its row current before it selects it, so the current row alone chooses nothing; a row an
+// assistive tool selects is made current. Code that blocks the list's signals chooses nothing.
+// A tree's current cell is kept in a shown column, from which the keys move the selection.
 void onChoose(QListWidget *list, std::function<void()> chosen);
+void onChoose(QTreeWidget *list, std::function<void()> chosen);
 
 // A colour value in the 0xBBGGRR order of the stored files.
 QColor fromBgr(int bgr);

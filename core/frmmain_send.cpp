@@ -126,6 +126,14 @@ void FrmMain::setComposeText(const QString &text)
 void FrmMain::allusers_Click()
 {
     allusersPressed = false;   // a press that changed the selection has run it
+    // Rows an assistive tool selected leave the current row where it was; Send asks for a
+    // current row among the chosen, as a click makes it.
+    const QListWidgetItem *current = allusers->currentItem();
+    if (!current || !current->isSelected()) {
+        const QList<QListWidgetItem *> selected = allusers->selectedItems();
+        if (!selected.isEmpty())
+            allusers->setCurrentItem(selected.first(), QItemSelectionModel::NoUpdate);
+    }
     multiusers.clear();
     for (int i = 0; i < allusers->count(); ++i)
         if (allusers->item(i)->isSelected())

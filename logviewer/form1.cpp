@@ -234,7 +234,9 @@ void Form1::selectRow(int row)
         ListView1->setCurrentItem(nullptr);
         return;
     }
-    ListView1->setCurrentItem(item);
+    // The current cell is a shown one: the keys move the selection from the current cell's
+    // rectangle, and the hidden columns have none (Down would select the top row).
+    ListView1->setCurrentItem(item, 2);
     ListView1->scrollToItem(item);
 }
 

@@ -141,8 +141,10 @@ GroupsForm::GroupsForm(Client &c) : QDialog(nullptr), client(c)
 
 int GroupsForm::selectedRow(const QListWidget *list)
 {
-    const QListWidgetItem *item = list->currentItem();
-    return item && item->isSelected() ? list->currentRow() : -1;
+    // The row the user chose is the one selected: an assistive tool selects a row without
+    // making it current.
+    const QList<QListWidgetItem *> selected = list->selectedItems();
+    return selected.size() == 1 ? list->row(selected.first()) : -1;
 }
 
 int GroupsForm::curSlot() const

@@ -190,9 +190,8 @@ HistoryForm::HistoryForm(Client &c) : QWidget(nullptr), client(c)
     connect(showmain, &QPushButton::clicked, this, &HistoryForm::showmain_Click);
     connect(searchlogs, &QPushButton::clicked, this, &HistoryForm::searchlogs_Click);
     connect(closebtn, &QPushButton::clicked, this, &HistoryForm::closebtn_Click);
-    connect(ListView1, &QTreeWidget::itemClicked, this, &HistoryForm::ListView1_Click);
-    // Keys that move the selection show the row they move to.
-    connect(ListView1, &QTreeWidget::currentItemChanged, this, &HistoryForm::ListView1_KeyDown);
+    // A row chosen by a click, the keys or an assistive tool is shown.
+    controls::onChoose(ListView1, [this] { ListView1_Click(); });
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &HistoryForm::ListView1_DblClick);
 }
 

@@ -14,6 +14,13 @@
 //   group HEX HEXMEMBERS  defines group slot 0 named HEX with members (display names, comma-
 //                         separated HEX) and selects it on the groups tab
 //   send HEX              types the text into the compose box and presses Send
+//   tools N               chooses entry N of the Tools menu (4: Configure Groups); answers just
+//                         before the window it opens is shown, so the commands that follow act in it
+//   click LIST HEX        a mouse click on the row that shows that name in a list: groups, members
+//                         or available of the groups window, or grouptab, the main window's groups
+//                         tab (shown by a click on its tab first)
+//   press HEX             a mouse click on the groups window's button with that caption
+//   input HEX             the text the next input box is answered with
 //   reply N HEX           answers what message window N shows (through the reply path)
 //   answer N HEX          types the answer into message window N and presses its Send; "ok" when
 //                         the window closed, "open" when it stayed open
@@ -46,9 +53,13 @@
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QSocketNotifier>
+#include <QTabBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
+#include <QtTest/QTest>
 
 #include <csignal>
 #include <iostream>
@@ -194,6 +205,64 @@ int main(int argc, char **argv)
             } else if (cmd == QLatin1String("send")) {
                 m.setComposeText(unhex(w.value(1)));
                 m.sendbtn_Click();
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("tools")) {
+                const int index = w.value(1).toInt();
+                QTimer::singleShot(0, client.menuform.get(), [&client, index] {
+                    out(QStringLiteral("ok"));
+                    client.menuform->menutools_Click(index);
+                });
+            } else if (cmd == QLatin1String("click")) {
+                GroupsForm &g = *client.groups;
+                const QString which = w.value(1);
+                QListWidget *list = nullptr;
+                if (which == QLatin1String("grouptab")) {
+                    m.show();
+                    QTabBar *tabs = m.SSTab1->tabBar();
+                    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+                    list = m.List1;
+                } else if (which == QLatin1String("groups")) {
+                    list = g.List1;
+                } else if (which == QLatin1String("available")) {
+                    list = g.users;
+                } else if (which == QLatin1String("members")) {
+                    for (const GroupMembers &members : g.group)
+                        if (!members.view->isHidden())
+                            list = members.view;
+                }
+                if (!list || !list->isVisible()) {
+                    out(QStringLiteral("error no list ") + which);
+                    return;
+                }
+                const bool tails = list == g.List1 || list == m.List1;   // group entries: name, blanks, slot
+                const QString name = unhex(w.value(2));
+                QListWidgetItem *item = nullptr;
+                for (int i = 0; i < list->count() && !item; ++i) {
+                    const QString text = list->item(i)->text();
+                    if ((tails ? GroupsForm::groupEntryName(text) : text) == name)
+                        item = list->item(i);
+                }
+                if (!item) {
+                    out(QStringLiteral("error not listed ") + name);
+                    return;
+                }
+                list->scrollToItem(item);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("press")) {
+                const QString caption = unhex(w.value(1));
+                QPushButton *button = nullptr;
+                for (QPushButton *b : client.groups->findChildren<QPushButton *>())
+                    if (b->text() == caption && b->isVisible())
+                        button = b;
+                if (!button) {
+                    out(QStringLiteral("error no button ") + caption);
+                    return;
+                }
+                QTest::mouseClick(button, Qt::LeftButton);
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("input")) {
+                static_cast<platform::ScriptedDialogs &>(*plat->dialogs).pushText(unhex(w.value(1)));
                 out(QStringLiteral("ok"));
             } else if (cmd == QLatin1String("timedsend")) {
                 m.setComposeText(unhex(w.value(1)));

@@ -1,0 +1,115 @@
+// The groups window of a real client used with the mouse, as a user does: one click on a group
+// chooses it for "<", Change Name and Delete Group, Save writes groups.txt byte for byte, and a
+// message to a group chosen by a click on the groups tab reaches that group's members only.
+#include "netlab.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+QString h(const QString &s) { return ClientDriver::hex(s); }
+
+const QString A = QStringLiteral("[PC1\\ALICE]");
+const QString C = QStringLiteral("[PC3\\CAROL]");
+
+// A groups file: the ten name lines (slot -> name), then the member lines, CR LF after each.
+QByteArray groupsFile(const QMap<int, QString> &names, const QStringList &members)
+{
+    QByteArray out;
+    for (int k = 0; k < 10; ++k)
+        out += QStringLiteral("[Group%1name  ]=").arg(k + 1, 2, 10, QLatin1Char('0')).toLatin1() +
+               names.value(k).toLatin1() + "\r\n";
+    for (const QString &line : members)
+        out += line.toLatin1() + "\r\n";
+    return out;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The message texts (the last field) of the shown windows.
+QStringList shownTexts(ClientDriver &d)
+{
+    QStringList out;
+    for (const QString &p : d.dump("popups"))
+        out << p.section(QLatin1Char('|'), 4);
+    return out;
+}
+
+}  // namespace
+
+class TestGroupsWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void oneClickChoosesAGroup()
+    {
+        NetLab lab(4);
+        NETLAB_REQUIRE(lab);
+        NetPeer wire(lab, lab.host(3));
+        QCOMPARE(wire.call("new l"), "ok");
+        QCOMPARE(wire.call("bind l 4111"), "ok 4111");
+        const auto messages = [&wire](int expected = 0) {
+            return wire.receiveTexts("l", expected, 3, 20000, [](const QString &text) {
+                return !text.startsWith(QLatin1String("***")) && !text.startsWith(QLatin1String("**-"));
+            });
+        };
+
+        ClientDriver a(lab, lab.host(0), "PC1", "alice"), b(lab, lab.host(1), "PC2", "bob"),
+            c(lab, lab.host(2), "PC3", "carol");
+        const QString groups = a.folder() + QStringLiteral("/groups.txt");
+        {
+            QFile f(groups);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(groupsFile({{0, "ACCOUNTING"}, {1, "FRIENDS"}, {2, "SALES"}}, {"[Group01member]=[PC2\\BOB]"}));
+        }
+        for (const auto &[client, name] : {std::pair{&a, "alice"}, {&b, "bob"}, {&c, "carol"}})
+            QCOMPARE(client->call("start " + h(name)), "ok");
+        for (ClientDriver *client : {&a, &b, &c})
+            QCOMPARE(client->call("idle 20000"), "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(a.dump("users").contains("shown:Bob") && a.dump("users").contains("shown:Carol"), 20000);
+
+        // Carol into SALES; FRIENDS renamed.
+        QCOMPARE(a.call("tools 4"), "ok");
+        QCOMPARE(a.call("click groups " + h("SALES")), "ok");
+        QCOMPARE(a.call("click available " + h("CAROL")), "ok");
+        QCOMPARE(a.call("press " + h("<")), "ok");
+        QCOMPARE(a.call("click groups " + h("FRIENDS")), "ok");
+        QCOMPARE(a.call("input " + h("pals")), "ok");
+        QCOMPARE(a.call("press " + h("Change Name")), "ok");
+        QCOMPARE(a.call("press " + h("Save")), "ok");
+        QCOMPARE(fileBytes(groups), groupsFile({{0, "ACCOUNTING"}, {1, "PALS"}, {2, "SALES"}},
+                                               {"[Group01member]=[PC2\\BOB]", "[Group03member]=[PC3\\CAROL]"}));
+
+        // A new group with Bob in it; PALS deleted.
+        QCOMPARE(a.call("tools 4"), "ok");
+        QCOMPARE(a.call("input " + h("team")), "ok");
+        QCOMPARE(a.call("press " + h("New Group")), "ok");
+        QCOMPARE(a.call("click groups " + h("team")), "ok");
+        QCOMPARE(a.call("click available " + h("BOB")), "ok");
+        QCOMPARE(a.call("press " + h("<")), "ok");
+        QCOMPARE(a.call("click groups " + h("PALS")), "ok");
+        QCOMPARE(a.call("press " + h("Delete Group")), "ok");
+        QCOMPARE(a.call("press " + h("Save")), "ok");
+        QCOMPARE(fileBytes(groups),
+                 groupsFile({{0, "ACCOUNTING"}, {2, "SALES"}, {3, "TEAM"}},
+                            {"[Group01member]=[PC2\\BOB]", "[Group03member]=[PC3\\CAROL]", "[Group04member]=[PC2\\BOB]"}));
+
+        // SALES clicked on the groups tab: the message goes to Carol, its one member, only.
+        messages();
+        QCOMPARE(a.call("click grouptab " + h("SALES")), "ok");
+        QCOMPARE(a.call("send " + h("sales news")), "ok");
+        QCOMPARE(messages(1), QStringList({A + C + "sales news"}));
+        QTRY_COMPARE_WITH_TIMEOUT(shownTexts(c), QStringList({"sales news"}), 20000);
+        QCOMPARE(b.call("idle 10000"), "ok");
+        QVERIFY(shownTexts(b).isEmpty());
+        QVERIFY(a.dump("log").last().contains("Msg to   SALES\t"));
+    }
+};
+
+QTEST_MAIN(TestGroupsWindow)
+#include "tst_groups_window.moc"
