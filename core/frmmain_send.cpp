@@ -2,9 +2,8 @@
 // buttons, forward mode, and the send itself to one user, several, all or a group.
 #include "core/frmmain.h"
 
-#include "common/displayname.h"
-
 #include "common/datetimeformat.h"
+#include "common/displayname.h"
 #include "core/client.h"
 #include "core/errors.h"
 #include "core/stepfailure.h"
