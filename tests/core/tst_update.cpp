@@ -2,7 +2,10 @@
 // blocks the window thread while it downloads).
 #include "lifehelpers.h"
 
+#include "core/logline.h"
 #include "windows/historyform.h"
+
+#include "tests/support/smalldisk.h"
 
 #include <QFile>
 #include <QHash>
@@ -11,6 +14,8 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace life;
 
@@ -261,6 +266,37 @@ private slots:
         QVERIFY(t->readLines(QStringLiteral("hist.dat")).value(2).contains(QStringLiteral("\"kept\"")));
         QVERIFY(!tray(*t).isShown());
         QVERIFY(t->client->menuform->ended);
+    }
+
+    // The client ends for the setup on a disk without room for a closed log's whole copy: the
+    // entry past the 301st is appended to logtemp.txt, as no archive can take it.
+    void acceptingTheNewVersionOnANearlyFullDiskKeepsEveryEntry()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Only root can mount the small disk this test fills");
+        server_->setPage("/version.txt", "1.6.0");
+        server_->setPage("/whatsnew.txt", "");
+        auto t = started();
+        FrmMain &m = t->main();
+        filelimits::SmallDisk disk(t->path(QStringLiteral("logs")), QStringLiteral("64k"));
+        QVERIFY2(disk.mounted(), "cannot mount a tmpfs");
+        auto entry = [&](int n) {
+            return LogLine::note(t->clock->now(), QStringLiteral("entry %1 ").arg(n, 3, 10, QLatin1Char('0')) + QString(40, u'x'));
+        };
+        int n = 0;
+        while (t->client->log->count() < 301)
+            m.addLog(entry(n++));
+        m.cleanlog_Click();
+        QVERIFY2(disk.fill(), "the tmpfs did not fill up");
+        QVERIFY(disk.release(4096));
+        m.addLog(entry(n));
+
+        t->dialogs->pushButton(platform::Yes);
+        m.updates_Click();
+        QVERIFY(t->client->menuform->ended);
+        const QByteArray temp = t->readBytes(QStringLiteral("logs/logtemp.txt"));
+        for (int i = 0; i <= n; ++i)
+            QVERIFY2(temp.contains(entry(i).toLatin1() + "\r\n"), qPrintable(QStringLiteral("entry %1 is lost").arg(i)));
     }
 
     // A setup that cannot be opened (no address, or the desktop refuses it) leaves the client
