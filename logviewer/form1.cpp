@@ -234,8 +234,8 @@ void Form1::selectRow(int row)
         ListView1->setCurrentItem(nullptr);
         return;
     }
-    // The current cell is a shown one: the keys move the selection from the current cell's
-    // rectangle, and the hidden columns have none (Down would select the top row).
+    // The current cell is the date, the first shown one: the keys move the selection from the
+    // current cell's rectangle, and the hidden columns have none (Down would select the top row).
     ListView1->setCurrentItem(item, 2);
     ListView1->scrollToItem(item);
 }

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTreeWidget>
 #include <QtTest>
 
 class TestControls : public QObject {
@@ -89,38 +90,79 @@ private slots:
         QCOMPARE(list.item(1)->text(), wide);
     }
 
-    // A row chosen runs the handler once, however it was chosen; a click on another row is one
-    // choice, not a change and a click.
+    // A row chosen runs the handler once, however it was chosen, and the handler finds the row
+    // selected and current; a click on another row is one choice, not a change and a click. A
+    // tree whose first column is hidden (its current cell set by code) is chosen from as a list.
     void rowChosenOnce_data()
     {
+        QTest::addColumn<bool>("tree");
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("runs");
-        QTest::newRow("click on another row") << "click 2" << 1;
-        QTest::newRow("click on the current row") << "click 1" << 1;
-        QTest::newRow("key down") << "down" << 1;
-        QTest::newRow("set by code") << "code 2" << 1;
-        QTest::newRow("current row set again") << "code 1" << 0;
+        for (const bool tree : {false, true}) {
+            const char *view = tree ? "tree" : "list";
+            QTest::addRow("%s: click on another row", view) << tree << "click 2" << 1;
+            QTest::addRow("%s: click on the current row", view) << tree << "click 1" << 1;
+            QTest::addRow("%s: key down", view) << tree << "down" << 1;
+            QTest::addRow("%s: assistive tool", view) << tree << "assistive 2" << 1;
+            QTest::addRow("%s: set by code", view) << tree << "code 2" << 1;
+            QTest::addRow("%s: current row set again", view) << tree << "code 1" << 0;
+        }
     }
     void rowChosenOnce()
     {
+        QFETCH(bool, tree);
         QFETCH(QString, how);
         QFETCH(int, runs);
         QListWidget list;
         list.addItems({"ACCOUNTING", "FRIENDS", "SALES"});
-        list.resize(200, 200);
-        list.show();
-        list.setCurrentRow(1);
-        int chosen = 0;
-        controls::onChoose(&list, [&] { ++chosen; });
-        const int row = how.right(1).toInt();
-        if (how.startsWith("click"))
-            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row)).center());
-        else if (how == "down")
-            QTest::keyClick(&list, Qt::Key_Down);
+        QTreeWidget treeView;
+        treeView.setColumnCount(2);
+        for (const char *name : {"ACCOUNTING", "FRIENDS", "SALES"})
+            treeView.addTopLevelItem(new QTreeWidgetItem({"hidden", QString::fromLatin1(name)}));
+        treeView.setColumnHidden(0, true);
+        QAbstractItemView *view = tree ? static_cast<QAbstractItemView *>(&treeView) : &list;
+        view->resize(200, 200);
+        view->show();
+        const auto setRow = [&](int row) {
+            if (tree)
+                treeView.setCurrentItem(treeView.topLevelItem(row));
+            else
+                list.setCurrentRow(row);
+        };
+        setRow(1);
+        QStringList seen;   // at each run: the current row and the selected rows
+        const auto chosen = [&] {
+            QStringList selected;
+            for (const QModelIndex &index : view->selectionModel()->selectedIndexes())
+                if (!selected.contains(QString::number(index.row())))
+                    selected << QString::number(index.row());
+            seen << QString::number(view->currentIndex().row()) + ":" + selected.join(",");
+        };
+        if (tree)
+            controls::onChoose(&treeView, chosen);
         else
-            list.setCurrentRow(row);
-        QCOMPARE(chosen, runs);
-        QCOMPARE(list.currentRow(), how == "down" ? 2 : row);
+            controls::onChoose(&list, chosen);
+        const int row = how.right(1).toInt();
+        const QModelIndex index = view->model()->index(row, tree ? 1 : 0);
+        if (how.startsWith("click")) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        } else if (how == "down") {
+            QTest::keyClick(view, Qt::Key_Down);
+        } else if (how.startsWith("assistive")) {
+            // An assistive tool selects the row's cell (its toggle action), not the current row.
+            if (tree)
+                treeView.clearSelection();
+            else
+                list.clearSelection();
+            view->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        } else {
+            setRow(row);
+        }
+        const int to = how == "down" ? 2 : row;
+        QCOMPARE(seen.size(), runs);
+        if (runs)
+            QCOMPARE(seen.first(), QString("%1:%1").arg(to));
+        QCOMPARE(view->currentIndex().row(), to);
     }
 };
 

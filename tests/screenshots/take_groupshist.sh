@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Screenshots of the groups window and of the history window docked under the main window (with
-# its Clear question), as a user sees them: under Xvfb with a window manager, tavixim runs in a
-# private network namespace with a groups file and a history file, a second namespace announces
-# two users, and the windows are opened with the mouse and keys. Needs root (namespaces); installs what it needs.
+# Screenshots of the groups window (as opened, and after one click on a group) and of the history
+# window docked under the main window (with its Clear question), as a user sees them: under Xvfb
+# with a window manager, tavixim runs in a private network namespace with a groups file and a
+# history file, a second namespace announces two users, and the windows are opened with the mouse
+# and keys. Needs root (namespaces); installs what it needs.
 #
 #   tests/screenshots/take_groupshist.sh [OUTPUT_FOLDER] [DISPLAY_NUMBER]
 #   (defaults: build/screenshots, a display from :150 to :159; TAVIX_SCREEN_DISPLAY=:N overrides it)
@@ -70,6 +71,13 @@ groups=$(xdotool search --sync --name 'Configure Groups$' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$groups")"
 import -display "$display" -window root -crop "$((WIDTH + 40))x$((HEIGHT + 60))+$((X - 20))+$((Y - 40))" \
     "$out/groups-window.png"
+
+# One click on FRIENDS, the second row of the group list (the list's left side at 1590 twips in
+# the window, the row 28 pixels below the top the window manager gives): its member CAROL is
+# shown, and she is no longer among the available users.
+click $((X + 1590 / 15 + 30)) $((Y + 28))
+import -display "$display" -window root -crop "$((WIDTH + 40))x$((HEIGHT + 60))+$((X - 20))+$((Y - 40))" \
+    "$out/groups-window-friends.png"
 
 # Cancel, then the main window's groups tab, which lists the same groups.
 xdotool key Escape

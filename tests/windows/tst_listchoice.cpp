@@ -292,7 +292,6 @@ private slots:
         } else if (how == QLatin1String("keys")) {
             view->setFocus();
             QTest::keyClick(view, s.tick ? Qt::Key_Space : Qt::Key_Down);
-
         } else if (how == QLatin1String("assistive tool")) {
             QAccessibleInterface *part = rowPart(view, s.row);
             QVERIFY(part);
