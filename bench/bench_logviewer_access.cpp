@@ -4,7 +4,7 @@
 // the middle of the text with a search's marks shown. Prints each question's time on both and
 // their ratio; last, the whole text once, for scale.
 //
-//   build/bench/bench_logviewer_access [MB] [rounds]
+//   build/bench/bench_logviewer_access [MB] [rounds] [askings per round]
 #include "benchlogs.h"
 #include "logviewer/richtextbox.h"
 
@@ -69,6 +69,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 mb = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
+    const int repeat = argc > 3 ? std::max(1, atoi(argv[3])) : 200;
 
     Box small(makeLog(45 * 1000));
     Box big(makeLog(mb * 1000 * 1000));
@@ -111,8 +112,8 @@ int main(int argc, char **argv)
     };
     double worst = 0;
     for (const auto &[name, ask] : questions) {
-        const double s = timeOf([&] { ask(small); }, rounds, 200);
-        const double b = timeOf([&] { ask(big); }, rounds, 200);
+        const double s = timeOf([&] { ask(small); }, rounds, repeat);
+        const double b = timeOf([&] { ask(big); }, rounds, repeat);
         worst = std::max(worst, b / s);
         std::printf("%-36s small %8.2f us, %lld MB %8.2f us, ratio %.2f\n", name, s / 1e3,
                     static_cast<long long>(mb), b / 1e3, b / s);

@@ -192,9 +192,22 @@ def logviewer(p):
     box.set_text_contents("coffee")
     find(p.app, "label", "Not Found")   # the running log shown at start has no coffee
     act(find(p.app, "push button", "Search All files"), "press")
-    wait("the closed log with the text shown",
-         lambda: any("coffee" in text_of(o) for o in walk(p.app) if o.get_role_name() == "text"
-                     and o.get_description() != "Enter text to search for here"))
+    shown = wait("the closed log with the text shown",
+                 lambda: next((o for o in walk(p.app) if o.get_role_name() == "text"
+                               and o.get_description() != "Enter text to search for here"
+                               and "coffee" in text_of(o).lower()), None))
+    # The marks as a screen reader reads them: the runs drawn red are the matches, every one.
+    text = text_of(shown)
+    red, offset = [], 0
+    while offset < len(text):
+        attributes, start, end = shown.get_attribute_run(offset, False)
+        if end <= offset:
+            raise Failure("no attribute run at offset %d" % offset)
+        if any("255,0,0" in value.replace(" ", "") for value in attributes.values()):
+            red.append(text[start:end].lower())
+        offset = end
+    if not red or red != ["coffee"] * text.lower().count("coffee"):
+        raise Failure("marked runs %r, expected every 'coffee' of the log" % red)
 
 
 def chat_sign_on(name, port=4113):

@@ -245,9 +245,10 @@ void TestAccessible::textAsOnTheWholeText()
                              __FILE__, __LINE__);
                 return false;
             };
-            // Qt's own word and sentence at an offset never return at some offsets (at the text's
-            // end, or where no item begins before the offset): there the item must hold the offset.
-            const bool own = type == QAccessible::WordBoundary || type == QAccessible::SentenceBoundary;
+            // Qt's own word and sentence at an offset never return at the text's end, nor at its
+            // start where no item begins there: at those two the item must hold the offset.
+            const bool own = (type == QAccessible::WordBoundary || type == QAccessible::SentenceBoundary)
+                             && (at <= 0 || at >= n);
             if (!check("before", text->textBeforeOffset(a, type, &s1, &e1), whole.textBeforeOffset(at, type, &s2, &e2))
                 || !check("after", text->textAfterOffset(a, type, &s1, &e1), whole.textAfterOffset(at, type, &s2, &e2))
                 || !check("at", text->textAtOffset(a, type, &s1, &e1),
