@@ -309,9 +309,19 @@ QString chatTarget(const QByteArray &input)
     Form1 &f = c.f();
     const QList<QByteArray> list = records(input);
     const int bound = 2 + int(list.size() % 3);
-    for (TestChat *t : {&c, &ref}) {
-        t->f().userBound = bound;
-        t->f().color = QStringLiteral("blue");
+    // Each input starts with an empty transcript and no users (a list grown by every earlier
+    // input would be laid out again for each one), under the name and ports of the start: the
+    // settings target reads other ones into the same program.
+    for (auto [t, segment] : {std::pair{&c, &p.chatSegment}, std::pair{&ref, &p.chatReferenceSegment}}) {
+        Form1 &w = t->f();
+        w.setName(QStringLiteral("ALICE"));
+        w.setListeningPort(Form1::DefaultListeningPort);
+        w.setSendingPort(Form1::DefaultSendingPort);
+        w.userBound = bound;
+        w.color = QStringLiteral("blue");
+        w.chattxt->clear();
+        w.ListView1->clear();
+        segment->sent.clear();
     }
     auto tick = [](Form1 &w) {
         if (w.soundPlaying)
@@ -357,13 +367,6 @@ QString chatTarget(const QByteArray &input)
             return QStringLiteral("a line from %1 to %2 is taken apart wrongly").arg(sender, recipient);
         if (chatproto::isForMe(*parts, recipient) != (sender != recipient))
             return QStringLiteral("a line to %1 does not reach its recipient").arg(recipient);
-    }
-    // Each input starts with an empty transcript and no users: a list grown by every earlier
-    // input would be laid out again for each one.
-    for (auto [t, segment] : {std::pair{&c, &p.chatSegment}, std::pair{&ref, &p.chatReferenceSegment}}) {
-        t->f().chattxt->clear();
-        t->f().ListView1->clear();
-        segment->sent.clear();
     }
     return QString();
 }

@@ -656,6 +656,9 @@ private slots:
                                         << "The name is too long: at most 256 characters.";
         QTest::newRow("all, any case") << "aLL"
                                        << "The name ALL is kept for messages to all users.\r\nPlease choose another name.";
+        QTest::newRow("a tab and a letter")
+            << "\tj"
+            << "The name must show: at least one letter, digit or sign, and no tab or other control character.";
     }
     void nameThatCannotBeTakenIsAskedAgain()
     {
