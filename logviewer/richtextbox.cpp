@@ -1,6 +1,7 @@
 #include "logviewer/richtextbox.h"
 
 #include "logviewer/logfiles.h"
+#include "logviewer/stringtext.h"
 #include "platform/codec.h"
 
 #include <QAccessible>
@@ -38,33 +39,6 @@ QTextCharFormat markFormat()
     f.setFontWeight(QFont::Bold);
     return f;
 }
-
-// A piece of text that Qt's own rules for characters, words, sentences and lines walk as they
-// walk a whole text.
-class TextWindow : public QAccessibleTextInterface {
-public:
-    explicit TextWindow(QString text) : text_(std::move(text)) {}
-    QString text(int start, int end) const override { return text_.mid(start, end - start); }
-    int characterCount() const override { return int(text_.size()); }
-    void selection(int, int *start, int *end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QRect characterRect(int) const override { return QRect(); }
-    int offsetAtPoint(const QPoint &) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int *start, int *end) const override
-    {
-        *start = *end = -1;
-        return QString();
-    }
-
-private:
-    QString text_;
-};
 
 // The word or sentence at an offset by Qt's own rule: from the nearest boundary at or before the
 // offset that begins or ends an item to the nearest such boundary after it. Qt's own function
@@ -198,19 +172,19 @@ public:
 
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
     {
-        return around(offset, start, end, true, false, [&](const TextWindow &w, int at, int *s, int *e) {
+        return around(offset, start, end, true, false, [&](const StringText &w, int at, int *s, int *e) {
             return w.textBeforeOffset(at, type, s, e);
         });
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
     {
-        return around(offset, start, end, false, true, [&](const TextWindow &w, int at, int *s, int *e) {
+        return around(offset, start, end, false, true, [&](const StringText &w, int at, int *s, int *e) {
             return w.textAfterOffset(at, type, s, e);
         });
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
     {
-        return around(offset, start, end, true, true, [&](const TextWindow &w, int at, int *s, int *e) {
+        return around(offset, start, end, true, true, [&](const StringText &w, int at, int *s, int *e) {
             return type == QAccessible::WordBoundary || type == QAccessible::SentenceBoundary
                        ? itemAt(w.text(0, w.characterCount()), at, type, s, e)
                        : w.textAtOffset(at, type, s, e);
@@ -241,7 +215,7 @@ private:
             const qsizetype fromByte = box()->lineStart(byte, -reach);
             const qsizetype toByte = box()->lineStart(byte, reach + 1);
             const qsizetype from = box()->positionOf(fromByte), to = box()->positionOf(toByte);
-            const TextWindow window(box()->plainText(fromByte, toByte));
+            const StringText window(box()->plainText(fromByte, toByte));
             int s = -1, e = -1;
             const QString found = call(window, int(offset - from), &s, &e);
             const bool whole = from == 0 && to == count;

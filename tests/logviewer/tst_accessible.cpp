@@ -3,6 +3,7 @@
 // text: the marks as runs of attributes, the text, positions and boundaries as on the whole text.
 #include "logviewer/logfiles.h"
 #include "logviewer/richtextbox.h"
+#include "logviewer/stringtext.h"
 #include "platform/codec.h"
 #include "testviewer.h"
 
@@ -42,29 +43,6 @@ QList<Run> runs(QAccessibleTextInterface *text)
     }
     return out;
 }
-
-// The whole text with Qt's own rules for boundaries, as the box answered before it kept a line
-// index: the reference for the box's answers.
-class WholeText : public QAccessibleTextInterface {
-public:
-    explicit WholeText(QString text) : text_(std::move(text)) {}
-    QString text(int start, int end) const override { return text_.mid(start, end - start); }
-    int characterCount() const override { return int(text_.size()); }
-    void selection(int, int *start, int *end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QRect characterRect(int) const override { return QRect(); }
-    int offsetAtPoint(const QPoint &) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int *, int *) const override { return QString(); }
-
-private:
-    QString text_;
-};
 
 QString describe(const QList<Run> &list)
 {
@@ -202,7 +180,9 @@ void TestAccessible::textAsOnTheWholeText()
     QAccessibleTextInterface *text = accessible::of(&box)->textInterface();
     QVERIFY(text);
     const QString plain = platform::cp1252::decode(logBytes(log)).replace("\r\n", "\n");
-    const WholeText whole(plain);
+    // The whole text with Qt's own rules for boundaries, as the box answered before it kept a
+    // line index: the reference for the box's answers.
+    const logviewer::StringText whole(plain);
     const int n = int(plain.size());
     QCOMPARE(text->characterCount(), n);
     QCOMPARE(accessible::of(&box)->text(QAccessible::Value), plain);
