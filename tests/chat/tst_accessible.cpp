@@ -4,11 +4,11 @@
 #include "testchat.h"
 
 #include "tests/common/accessible.h"
+#include "tests/support/checkbox.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
-#include <QStyledItemDelegate>
 #include <QtTest>
 
 namespace {
@@ -19,20 +19,6 @@ void signOn(TestChat &t, const QString &name)
 {
     t.receive("ALL}" + name + "> Signed On (" + Stamp + ")");
     t.drain();
-}
-
-// Where the list draws the box of a row, in its viewport.
-QPoint boxOf(QListWidget *list, int row)
-{
-    struct Delegate : QStyledItemDelegate {
-        using QStyledItemDelegate::initStyleOption;
-    } delegate;
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.widget = list;
-    option.rect = list->visualItemRect(list->item(row));
-    delegate.initStyleOption(&option, list->model()->index(row, 0));
-    return list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list).center();
 }
 
 // Ticks or clears a user's row the way the row names: its toggle action, Space on the row or a
@@ -47,7 +33,7 @@ void tickRow(QListWidget *list, const QString &name, const QString &way)
         list->setCurrentRow(row);
         QTest::keyClick(list, Qt::Key_Space);
     } else {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, boxOf(list, row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxCenter(list, row));
     }
 }
 }  // namespace

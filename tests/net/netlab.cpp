@@ -414,6 +414,14 @@ QStringList ClientDriver::dump(const QString &command)
     return lines;
 }
 
+QStringList ClientDriver::shownTexts()
+{
+    QStringList out;
+    for (const QString &p : dump(QStringLiteral("popups")))
+        out << p.section(QLatin1Char('|'), 4);
+    return out;
+}
+
 QString ClientDriver::hex(const QString &text)
 {
     return text.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(text.toUtf8().toHex());

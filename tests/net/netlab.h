@@ -133,6 +133,8 @@ public:
     QString call(const QString &command, int timeoutMs = 30000);
     // A dump command's lines (log, popups, history, users, status), decoded.
     QStringList dump(const QString &command);
+    // The message texts (the last field) of the shown message windows.
+    QStringList shownTexts();
     // A command's lines up to its "end N" line, as they come.
     QStringList rawLines(const QString &command);
     // Texts travel as hex of their UTF-8 bytes.

@@ -31,15 +31,6 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// The message texts (the last field) of the shown windows.
-QStringList shownTexts(ClientDriver &d)
-{
-    QStringList out;
-    for (const QString &p : d.dump("popups"))
-        out << p.section(QLatin1Char('|'), 4);
-    return out;
-}
-
 }  // namespace
 
 class TestGroupsWindow : public QObject {
@@ -104,9 +95,9 @@ private slots:
         QCOMPARE(a.call("click grouptab " + h("SALES")), "ok");
         QCOMPARE(a.call("send " + h("sales news")), "ok");
         QCOMPARE(messages(1), QStringList({A + C + "sales news"}));
-        QTRY_COMPARE_WITH_TIMEOUT(shownTexts(c), QStringList({"sales news"}), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.shownTexts(), QStringList({"sales news"}), 20000);
         QCOMPARE(b.call("idle 10000"), "ok");
-        QVERIFY(shownTexts(b).isEmpty());
+        QVERIFY(b.shownTexts().isEmpty());
         QVERIFY(a.dump("log").last().contains("Msg to   SALES\t"));
     }
 };

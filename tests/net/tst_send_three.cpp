@@ -39,15 +39,6 @@ int historyRow(ClientDriver &d, const QString &direction, const QString &text)
     return -1;
 }
 
-// The message texts (the last field) of the shown windows.
-QStringList shownTexts(ClientDriver &d)
-{
-    QStringList out;
-    for (const QString &p : d.dump("popups"))
-        out << p.section(QLatin1Char('|'), 4);
-    return out;
-}
-
 }  // namespace
 
 class TestSendThree : public QObject {
@@ -100,42 +91,42 @@ private slots:
         QCOMPARE(a.call("select " + h("Bob")), "ok");
         QCOMPARE(a.call("send " + h("hi bob")), "ok");
         QCOMPARE(messages(1), QStringList({A + B + "ALICE> hi bob"}));
-        QTRY_COMPARE_WITH_TIMEOUT(shownTexts(b), QStringList({"ALICE> hi bob"}), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.shownTexts(), QStringList({"ALICE> hi bob"}), 20000);
         QVERIFY(b.dump("log").last().endsWith("Msg from ALICE\t\r\nALICE> hi bob\r\n---"));
         QVERIFY(a.dump("log").last().endsWith("Msg to   BOB\t\r\nhi bob\r\n---"));
-        QVERIFY(shownTexts(c).isEmpty());
-        QVERIFY(shownTexts(a).isEmpty());
+        QVERIFY(c.shownTexts().isEmpty());
+        QVERIFY(a.shownTexts().isEmpty());
 
         // To two users: one datagram each, in list order.
         QCOMPARE(a.call("select " + h("Bob") + "," + h("Carol")), "ok");
         QCOMPARE(a.call("send " + h("hi both")), "ok");
         QCOMPARE(messages(2), QStringList({A + B + "ALICE> hi both", A + C + "ALICE> hi both"}));
-        QTRY_COMPARE_WITH_TIMEOUT(shownTexts(c), QStringList({"ALICE> hi both"}), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(shownTexts(b).size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.shownTexts(), QStringList({"ALICE> hi both"}), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.shownTexts().size(), 2, 20000);
 
         // To all: the sender does not show its own (SHOWOWN off).
         QCOMPARE(a.call("all"), "ok");
         QCOMPARE(a.call("send " + h("hi all")), "ok");
         QCOMPARE(messages(1), QStringList({A + "[ALL]ALICE> (To All) hi all"}));
-        QTRY_VERIFY_WITH_TIMEOUT(shownTexts(c).contains("ALICE> (To All) hi all"), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(shownTexts(b).contains("ALICE> (To All) hi all"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.shownTexts().contains("ALICE> (To All) hi all"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.shownTexts().contains("ALICE> (To All) hi all"), 20000);
         QVERIFY(a.dump("log").last().contains("Msg to   ALL\t"));
         QCOMPARE(a.call("idle 10000"), "ok");
-        QVERIFY(shownTexts(a).isEmpty());
+        QVERIFY(a.shownTexts().isEmpty());
 
         // To a group: the text alone, no name prefix.
         QCOMPARE(a.call("group " + h("Team") + " " + h("BOB") + "," + h("CAROL")), "ok");
         QCOMPARE(a.call("send " + h("team talk")), "ok");
         QCOMPARE(messages(2), QStringList({A + B + "team talk", A + C + "team talk"}));
-        QTRY_VERIFY_WITH_TIMEOUT(shownTexts(b).contains("team talk"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.shownTexts().contains("team talk"), 20000);
         QVERIFY(a.dump("log").last().contains("Msg to   TEAM\t"));
 
         // B replies to the first message it was shown.
         QCOMPARE(b.call("reply 0 " + h("yes, later")), "ok");
         QCOMPARE(messages(1), QStringList({B + A + "ALICE> hi bob\r\nBOB> yes, later"}));
-        QTRY_COMPARE_WITH_TIMEOUT(shownTexts(a), QStringList({"ALICE> hi bob\nBOB> yes, later"}), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.shownTexts(), QStringList({"ALICE> hi bob\nBOB> yes, later"}), 20000);
         QCOMPARE(c.call("idle 10000"), "ok");
-        QVERIFY(!shownTexts(c).join("\n").contains("yes, later"));
+        QVERIFY(!c.shownTexts().join("\n").contains("yes, later"));
     }
 
     // Dave and Eve both call themselves DAVE, and a fourth address announces itself as ALL. Every

@@ -5,6 +5,7 @@
 #include "testclient.h"
 #include "tests/chat/testchat.h"
 #include "tests/common/accessible.h"
+#include "tests/support/checkbox.h"
 #include "tests/logviewer/testviewer.h"
 
 #include "logviewer/richtextbox.h"
@@ -17,7 +18,6 @@
 
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -55,20 +55,6 @@ QString recipients(const platform::MemorySegment &segment)
         out << s.text.mid(open, s.text.indexOf(']', open) - open + 1);
     }
     return out.join(", ");
-}
-
-// Where a list draws a row's check box, in its viewport.
-QPoint boxOf(QListWidget *list, int row)
-{
-    struct Delegate : QStyledItemDelegate {
-        using QStyledItemDelegate::initStyleOption;
-    } delegate;
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.widget = list;
-    option.rect = list->visualItemRect(list->item(row));
-    delegate.initStyleOption(&option, list->model()->index(row, 0));
-    return list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list).center();
 }
 
 // Where a row is drawn, in the list's viewport.
@@ -287,7 +273,7 @@ private slots:
             runs = std::make_unique<QSignalSpy>(s.runObject, s.runSignal);
 
         if (how == QLatin1String("mouse")) {
-            const QPoint at = s.tick ? boxOf(qobject_cast<QListWidget *>(view), s.row) : rowRect(view, s.row).center();
+            const QPoint at = s.tick ? checkBoxCenter(qobject_cast<QListWidget *>(view), s.row) : rowRect(view, s.row).center();
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         } else if (how == QLatin1String("keys")) {
             view->setFocus();
