@@ -309,19 +309,24 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("1.5.4~new version"));
     }
 
+    // A failed download, and one with no room for its body (the file size limit here, as a full
+    // disk): the old file stays as it was, no temporary file is left and the failure is reported.
     void failedDownloadKeepsTheOldFile_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("timeoutMs");
-        QTest::newRow("404") << "/nothing-here" << 10000;
-        QTest::newRow("time-out") << "/hang" << 300;
-        QTest::newRow("not http") << "file:///etc/hostname" << 10000;
+        QTest::addColumn<qint64>("sizeLimit");
+        QTest::newRow("404") << "/nothing-here" << 10000 << qint64(0);
+        QTest::newRow("time-out") << "/hang" << 300 << qint64(0);
+        QTest::newRow("not http") << "file:///etc/hostname" << 10000 << qint64(0);
+        QTest::newRow("no room for the body") << "/binary" << 10000 << qint64(100);
     }
 
     void failedDownloadKeepsTheOldFile()
     {
         QFETCH(QString, path);
         QFETCH(int, timeoutMs);
+        QFETCH(qint64, sizeLimit);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString file = dir.filePath("whatsnew.txt");
@@ -332,31 +337,13 @@ private slots:
 
         QString error;
         const QString address = path.startsWith('/') ? url(path) : path;
-        QVERIFY(!Http().downloadToFile(address, file, timeoutMs, &error));
-        QVERIFY(!error.isEmpty());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("old content"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"whatsnew.txt"});
-    }
-
-    // No room for the body (the file size limit here, as a full disk): the old file stays as it
-    // was, no temporary file is left and the download reports the failure.
-    void fullDiskKeepsTheOldFile()
-    {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString file = dir.filePath("whatsnew.txt");
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("old content");
-        f.close();
-
-        QString error;
         bool ok = true;
-        {
-            filelimits::FileSizeLimit limit(100);
+        if (sizeLimit > 0) {
+            filelimits::FileSizeLimit limit(sizeLimit);
             QVERIFY(limit.ok());
-            ok = Http().downloadToFile(url("/binary"), file, 10000, &error);
+            ok = Http().downloadToFile(address, file, timeoutMs, &error);
+        } else {
+            ok = Http().downloadToFile(address, file, timeoutMs, &error);
         }
         QVERIFY(!ok);
         QVERIFY(!error.isEmpty());
