@@ -28,7 +28,8 @@ bool FileBuffer::read(const QString &path)
         if (want > capacity_) {
             const qsizetype grown = std::max({want, capacity_ + capacity_ / 2, qsizetype(64 * 1024)});
             auto bigger = std::make_unique_for_overwrite<char[]>(size_t(grown));
-            std::memcpy(bigger.get(), data_.get(), size_t(size_));
+            if (size_ > 0)
+                std::memcpy(bigger.get(), data_.get(), size_t(size_));
             data_ = std::move(bigger);
             capacity_ = grown;
         }
