@@ -21,32 +21,6 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-qint64 residentMiB(qint64 pid)
-{
-    const qint64 kib = residentKiB(pid);
-    return kib < 0 ? -1 : kib / 1024;
-}
-
-// The pid of the driver inside the namespace runner: the newest process running that program.
-qint64 driverPid(const QString &program)
-{
-    qint64 found = -1;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &e : entries) {
-        bool ok = false;
-        const qint64 pid = e.toLongLong(&ok);
-        if (!ok)
-            continue;
-        if (QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == program)
-            found = qMax(found, pid);
-    }
-    return found;
-}
-
-}  // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -69,7 +43,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the chat did not start: %s\n", qPrintable(chat.errorOutput()));
         return 1;
     }
-    const qint64 pid = driverPid(driver);
+    const qint64 pid = newestPid(driver);
     NetPeer eve(lab, lab.host(1), QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/tavix_netpeer"), {},
                 QProcessEnvironment::systemEnvironment());
     if (eve.call(QStringLiteral("new s")) != QLatin1String("ok")) {

@@ -30,26 +30,6 @@ namespace {
 
 const QString SignOnTail = QStringLiteral("> Signed On (9:00 am 1/2/26)");
 
-qint64 residentMiB(qint64 pid)
-{
-    const qint64 kib = residentKiB(pid);
-    return kib < 0 ? -1 : kib / 1024;
-}
-
-// The pid of the newest process running that program.
-qint64 newestPid(const QString &program)
-{
-    qint64 found = -1;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &e : entries) {
-        bool ok = false;
-        const qint64 pid = e.toLongLong(&ok);
-        if (ok && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == program)
-            found = qMax(found, pid);
-    }
-    return found;
-}
-
 // Run inside the peer's namespace by the benchmark itself: COUNT sign-ons under names of SIZE
 // characters to ADDRESS at the listening port, one every PAUSE microseconds.
 int sendSignOns(const QString &address, int count, int size, int pauseUs)

@@ -13,12 +13,6 @@
 
 namespace {
 
-qint64 residentMiB(qint64 pid)
-{
-    const qint64 kib = residentKiB(pid);
-    return kib < 0 ? -1 : kib / 1024;
-}
-
 // The figure once it has settled (two readings a second apart within 1 MiB), at most `ms` later.
 qint64 settled(qint64 pid, int ms)
 {

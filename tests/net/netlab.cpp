@@ -438,6 +438,24 @@ qint64 residentKiB(qint64 pid)
     return -1;
 }
 
+qint64 residentMiB(qint64 pid)
+{
+    const qint64 kib = residentKiB(pid);
+    return kib < 0 ? -1 : kib / 1024;
+}
+
+qint64 newestPid(const QString &program)
+{
+    qint64 found = -1;
+    for (const QString &e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = e.toLongLong(&ok);
+        if (ok && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == program)
+            found = qMax(found, pid);
+    }
+    return found;
+}
+
 QProcess *startInstalledChat(NetLab &lab, const QString &ns, const QTemporaryDir &dir, const QByteArray &settings)
 {
     const QString program = dir.filePath(QStringLiteral("tavixchat"));

@@ -150,6 +150,10 @@ private:
 
 // A process's resident memory in KiB (VmRSS), -1 when it cannot be read.
 qint64 residentKiB(qint64 pid);
+// The same in MiB.
+qint64 residentMiB(qint64 pid);
+// The newest process running `program` (its path), -1 when none does.
+qint64 newestPid(const QString &program);
 
 // The chat program as installed: tavixchat copied from TAVIX_BIN_DIR into `dir` with a settings
 // file holding `settings`, started on desktop `ns`. Null when it could not be installed or started.
