@@ -28,6 +28,15 @@ class TestQueue : public QObject {
     Q_OBJECT
     platform::MemorySegment segment;
 
+    // Another host's socket that broadcasts to `port`.
+    auto peer(quint16 port = 4113)
+    {
+        auto socket = segment.host("10.0.0.9")->createUdpSocket();
+        socket->remoteHost = "255.255.255.255";
+        socket->remotePort = port;
+        return socket;
+    }
+
 private slots:
     void init() { segment.sent.clear(); }
 
@@ -226,9 +235,7 @@ private slots:
         segment.flush();
         bob.drain();
         bob.f().Check4 = 1;   // keep the processor out of it
-        auto sender = segment.host("10.0.0.9")->createUdpSocket();
-        sender->remoteHost = "255.255.255.255";
-        sender->remotePort = 4113;
+        auto sender = peer();
         // With a name of one letter, three characters make a line for the user.
         for (const char *text : {"ab", "", "B}>", "B}JOHN> hi"})
             sender->sendData(QString::fromLatin1(text));
@@ -246,9 +253,7 @@ private slots:
         bob.f().que.clear();
         for (int i = 0; i < Form1::MaxQueue; ++i)
             bob.f().que << "x";
-        auto sender = segment.host("10.0.0.9")->createUdpSocket();
-        sender->remoteHost = "255.255.255.255";
-        sender->remotePort = 4113;
+        auto sender = peer();
         sender->sendData("BOB}JOHN> late");
         segment.flush();
         QCOMPARE(bob.f().que.size(), Form1::MaxQueue);
@@ -263,9 +268,7 @@ private slots:
         bob.startQuiet(segment, "BOB");
         bob.f().Check1->setChecked(false);
         bob.f().Check4 = 1;
-        auto sender = segment.host("10.0.0.9")->createUdpSocket();
-        sender->remoteHost = "255.255.255.255";
-        sender->remotePort = 4113;
+        auto sender = peer();
         const QString big = "BOB}EVE> " + QString(60000 - 9, 'x');
         const int fit = int(Form1::MaxQueueBytes / Form1::queuedBytes(big));
         for (int i = 0; i < fit + 10; ++i)
@@ -286,9 +289,7 @@ private slots:
     {
         TestChat bob(segment);
         bob.startQuiet(segment, "BOB");
-        auto sender = segment.host("10.0.0.9")->createUdpSocket();
-        sender->remoteHost = "255.255.255.255";
-        sender->remotePort = 4114;
+        auto sender = peer(4114);
         for (int i = 0; i < 50; ++i)
             sender->sendData(QString(60000, 'x'));
         segment.flush();
@@ -414,9 +415,7 @@ private slots:
         for (const QString &name : listed)
             addRow(bob.f(), name);
         bob.f().Check4 = 1;   // the queue waits
-        auto sender = segment.host("10.0.0.9")->createUdpSocket();
-        sender->remoteHost = "255.255.255.255";
-        sender->remotePort = 4113;
+        auto sender = peer();
         for (const QString &d : arriving)
             sender->sendData(d);
         segment.flush();
@@ -433,9 +432,7 @@ private slots:
         bob.startQuiet(segment, "BOB");
         bob.f().Check1->setChecked(false);
         addRow(bob.f(), "JOHN");
-        auto sender = segment.host("10.0.0.9")->createUdpSocket();
-        sender->remoteHost = "255.255.255.255";
-        sender->remotePort = 4113;
+        auto sender = peer();
         const QString onJohn = "ALL}JOHN> Signed On (" + Stamp + ")";
         bob.f().Check4 = 1;
         for (const QString &d : {QStringLiteral("BOB}JOHN> one"), onJohn, QStringLiteral("BOB}JOHN> two"), onJohn})
@@ -464,9 +461,7 @@ private slots:
         TestChat bob(segment);
         bob.startQuiet(segment, "BOB");
         bob.f().Check1->setChecked(false);
-        auto sender = segment.host("10.0.0.9")->createUdpSocket();
-        sender->remoteHost = "255.255.255.255";
-        sender->remotePort = 4113;
+        auto sender = peer();
         auto on = [](const QString &name) { return "ALL}" + name + "> Signed On (" + Stamp + ")"; };
         bob.f().Check4 = 1;
         for (int i = 0; i < 2000; ++i)
@@ -504,9 +499,7 @@ private slots:
         TestChat bob(segment);
         bob.startQuiet(segment, "BOB");
         bob.f().Check1->setChecked(false);
-        auto sender = segment.host("10.0.0.9")->createUdpSocket();
-        sender->remoteHost = "255.255.255.255";
-        sender->remotePort = 4113;
+        auto sender = peer();
         bob.f().Check4 = 1;   // Setup is open: the queue waits
         sender->sendData("BOB}JOHN> for bob");
         sender->sendData("ALL}BOB> bob's own broadcast");
