@@ -301,16 +301,18 @@ bool inHiddenColumn(const QAbstractItemView *view, const QModelIndex &index)
 // current cell's rectangle, and a hidden cell has none (the top row would be selected).
 class ChoiceWatch : public QObject {
 public:
-    explicit ChoiceWatch(QAbstractItemView *view) : QObject(view), view_(view)
+    explicit ChoiceWatch(QAbstractItemView *view) : QObject(view), view_(view), viewport_(view->viewport())
     {
         view->viewport()->installEventFilter(this);
         view->installEventFilter(this);
     }
     int pressedRow = -1;
 
+    // Compares the watched object with pointers kept from the start, as the view may be half
+    // destroyed while its children send their last events.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == view_->viewport() &&
+        if (watched == viewport_ &&
             (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
             pressedRow = selectedRow(view_);
         if (watched == view_ && event->type() == QEvent::KeyPress && inHiddenColumn(view_, view_->currentIndex())) {
@@ -323,6 +325,7 @@ public:
 
 private:
     QAbstractItemView *view_;
+    QObject *viewport_;
 };
 
 template <typename View>

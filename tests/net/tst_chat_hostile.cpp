@@ -5,6 +5,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// The address sanitizer keeps up to 256 MB of freed memory in quarantine, resident.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 QuarantineKiB = 256 * 1024;
+#else
+constexpr qint64 QuarantineKiB = 0;
+#endif
+
 class TestChatHostile : public QObject {
     Q_OBJECT
 private slots:
@@ -37,7 +44,7 @@ private slots:
         QStringList heard;
         QTRY_VERIFY_WITH_TIMEOUT((heard << bob.receiveTexts("l", 0, 1, 2000)).contains("BOB}ALICE> |~\\%"), 30000);
         const qint64 after = residentKiB(chat->processId());
-        QVERIFY2(after - before < 40 * 1024, qPrintable(QStringLiteral("%1 KiB before, %2 KiB after").arg(before).arg(after)));
+        QVERIFY2(after - before < 40 * 1024 + QuarantineKiB, qPrintable(QStringLiteral("%1 KiB before, %2 KiB after").arg(before).arg(after)));
         QCOMPARE(chat->state(), QProcess::Running);
     }
 
