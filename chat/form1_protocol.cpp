@@ -98,7 +98,9 @@ Form1::Arrival Form1::arrivalOf(const QString &m, QueuedMark *mark) const
     mark->removes = m.indexOf(chatproto::SignedOff, p1) >= 0;
     const QString key = mark->lists || mark->removes ? userKey(parts->sender) : QString();
     const bool listed = (mark->lists || mark->removes) && findUser(parts->sender) >= 0;
-    mark->effective = mark->removes && (listed || queuedListings.contains(key));
+    // A datagram that both lists and signs off its sender lists it and then removes it: it may
+    // remove a row the bound counts, as a sign-off of a listed name does.
+    mark->effective = mark->removes && (listed || queuedListings.contains(key) || mark->lists);
     if (shown || mark->removes)
         return Arrival::Queue;
     if (!mark->lists)
