@@ -48,14 +48,14 @@ bool isForMe(const Parts &parts, const QString &myname)
     return parts.recipient == All || parts.recipient.compare(myname, Qt::CaseInsensitive) == 0;
 }
 
-bool listable(const QString &sender)
-{
-    return common::withinNameBound(sender) && common::showsAsName(sender);
-}
-
 bool nameAllowed(const QString &name)
 {
     return !name.contains(QLatin1Char('}')) && !name.contains(QLatin1Char('>'));
+}
+
+bool listable(const QString &sender)
+{
+    return common::withinNameBound(sender) && common::showsAsName(sender) && nameAllowed(sender);
 }
 
 std::optional<int> portNumber(const QString &answer)

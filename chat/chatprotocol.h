@@ -47,7 +47,8 @@ std::optional<Parts> takeApart(const QString &datagram);
 bool isForMe(const Parts &parts, const QString &myname);
 
 // A sender's name that the user list takes: one that shows as a name, within the display-name
-// bound (the rules of common/displayname.h).
+// bound (the rules of common/displayname.h), without the characters that take a datagram apart
+// (an answer to "ALL}EVE" would read as a line to everyone from another name).
 bool listable(const QString &sender);
 
 // A display name must not hold the characters that take a datagram apart.

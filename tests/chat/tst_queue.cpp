@@ -315,6 +315,9 @@ private slots:
         QTest::newRow("a tab and a letter") << "ALL}\tA> Signed On (" + Stamp + ")";
         QTest::newRow("control characters only") << "BOB}\x01\x1f> |~\\%";
         QTest::newRow("257 characters") << "ALL}" + QString(257, 'N') + "> Signed On (" + Stamp + ")";
+        // Its answer, "ALL}EVE}BOB> ...", would read as a reply to everyone from "EVE}BOB".
+        QTest::newRow("a brace in a presence reply") << "ALL}ALL}EVE> |~\\%";
+        QTest::newRow("a brace in a sign-on") << "ALL}EVE}X> Signed On (" + Stamp + ")";
     }
     void oddSenderNamesAreNotListed()
     {
