@@ -116,6 +116,7 @@ public:
         bool lists = false;           // it may list its sender
         bool removes = false;         // a sign-off: it may remove its sender's row
         bool effective = false;       // a sign-off of a name listed, or queued to be, on arrival
+        QString key;                  // userKey of the sender when it lists or removes
     };
     Arrival arrivalOf(const QString &datagram, QueuedMark *mark) const;
     // The marks of the datagrams arrival queued, as runs of arrivalNames cover the tail of que.

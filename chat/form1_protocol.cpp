@@ -96,7 +96,9 @@ Form1::Arrival Form1::arrivalOf(const QString &m, QueuedMark *mark) const
     const bool shown = !(QStringView(m).mid(p1 + 1).contains(chatproto::PresenceTag) || m.contains(chatproto::SignedOn));
     mark->lists = signOn && chatproto::listable(parts->sender);
     mark->removes = m.indexOf(chatproto::SignedOff, p1) >= 0;
-    const QString key = mark->lists || mark->removes ? userKey(parts->sender) : QString();
+    if (mark->lists || mark->removes)
+        mark->key = userKey(parts->sender);
+    const QString &key = mark->key;
     const bool listed = (mark->lists || mark->removes) && findUser(parts->sender) >= 0;
     // A datagram that both lists and signs off its sender lists it and then removes it: it may
     // remove a row the bound counts, as a sign-off of a listed name does.
@@ -141,15 +143,12 @@ void Form1::SckUDP_DataArrival(int)
             arrivalNames.append({0, myname});
         ++arrivalNames.last().count;
         mark.switchBefore = std::exchange(switchAfterQueue, false);
-        if (mark.lists || mark.removes) {
-            const QString key = userKey(chatproto::takeApart(text)->sender);
-            if (mark.lists)
-                ++queuedListings[key];
-            if (mark.removes)
-                ++queuedRemovals[key];
-            if (mark.effective)
-                ++queuedEffectiveRemovals;
-        }
+        if (mark.lists)
+            ++queuedListings[mark.key];
+        if (mark.removes)
+            ++queuedRemovals[mark.key];
+        if (mark.effective)
+            ++queuedEffectiveRemovals;
         queMarks << mark;
     }
     startQueue();
@@ -177,19 +176,16 @@ void Form1::takeQueueHead()
         arrivalNames.removeFirst();
     if (!queMarks.isEmpty() && queMarks.size() >= que.size()) {
         const QueuedMark mark = queMarks.takeFirst();
-        if (mark.lists || mark.removes) {
-            const QString key = userKey(chatproto::takeApart(que.first())->sender);
-            auto unqueue = [&key](QHash<QString, int> &counts) {
-                if (auto it = counts.find(key); it != counts.end() && --*it <= 0)
-                    counts.erase(it);
-            };
-            if (mark.lists)
-                unqueue(queuedListings);
-            if (mark.removes)
-                unqueue(queuedRemovals);
-            if (mark.effective)
-                --queuedEffectiveRemovals;
-        }
+        auto unqueue = [&mark](QHash<QString, int> &counts) {
+            if (auto it = counts.find(mark.key); it != counts.end() && --*it <= 0)
+                counts.erase(it);
+        };
+        if (mark.lists)
+            unqueue(queuedListings);
+        if (mark.removes)
+            unqueue(queuedRemovals);
+        if (mark.effective)
+            --queuedEffectiveRemovals;
     }
     queBytes = qMax<qint64>(0, queBytes - queuedBytes(que.takeFirst()));
     if (que.isEmpty()) {
