@@ -21,14 +21,15 @@ private slots:
     {
         NetLab lab(2);
         NETLAB_REQUIRE(lab);
-        QTemporaryDir dir;
-        QProcess *chat = startInstalledChat(lab, lab.host(0), dir, "[SOUNDON             ]=0\r\n[MYNAME              ]=Alice\r\n");
-        QVERIFY(chat);
-
+        // Bob listens before the program starts, so that its sign-on cannot go by unheard.
         NetPeer bob(lab, lab.host(1));
         QCOMPARE(bob.call("new l"), "ok");
         QCOMPARE(bob.call("bind l 4113"), "ok 4113");
         QCOMPARE(bob.call("new s"), "ok");
+        QTemporaryDir dir;
+        QProcess *chat = startInstalledChat(lab, lab.host(0), dir, "[SOUNDON             ]=0\r\n[MYNAME              ]=Alice\r\n");
+        QVERIFY(chat);
+
         QCOMPARE(bob.receiveTexts("l", 1, 3).size(), 1);   // the sign-on: the program is up
         const qint64 before = residentKiB(chat->processId());
         QVERIFY(before > 0);
