@@ -77,7 +77,7 @@ void SettingsForm::savebtn_Click()
         m.getusersSafely();
     }
     acchanged = 0;
-    m.Label5->setText(QStringLiteral("Auto Respond On: ") + autorespond);
+    m.showAwayAnswer();
     if (!step([&] { SAVEBUTTONS_Click(); }))
         return;
     step([&] { loadbuttons_Click(); });
