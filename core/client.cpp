@@ -66,9 +66,16 @@ QString Client::inputBox(const QString &prompt, const QString &title, const QStr
 QString Client::askTyped(const QString &prompt, const QString &title, const QString &defaultText,
                          const std::function<QString(const QString &)> &refusal)
 {
-    QString answer = defaultText;
+    return askAgainWhileRefused(
+        defaultText, [&](const QString &previous) { return inputBox(prompt, title, previous); }, refusal);
+}
+
+QString Client::askAgainWhileRefused(const QString &first, const std::function<QString(const QString &)> &ask,
+                                     const std::function<QString(const QString &)> &refusal)
+{
+    QString answer = first;
     for (;;) {
-        answer = inputBox(prompt, title, answer);
+        answer = ask(answer);
         if (answer.isEmpty())
             return answer;
         const QString why = refusal(answer);

@@ -72,6 +72,10 @@ public:
     // answer or the user gives up (empty answer); each refusal shows in a warning box.
     QString askTyped(const QString &prompt, const QString &title, const QString &defaultText,
                      const std::function<QString(const QString &)> &refusal);
+    // The same for any box that gives a text (empty: given up): ask(previous) shows it with the
+    // previous answer, first `first`, then each refused one.
+    QString askAgainWhileRefused(const QString &first, const std::function<QString(const QString &)> &ask,
+                                 const std::function<QString(const QString &)> &refusal);
     // Builds every message window not built yet (once the client has announced itself).
     void buildPopups();
     // Runs f on every message window built so far, windows 0-9 and then the recall window.

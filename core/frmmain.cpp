@@ -321,6 +321,12 @@ void FrmMain::setAway(int v)
     away_Click();
 }
 
+void FrmMain::showAwayAnswer()
+{
+    if (away == 1)
+        Label5->setText(QStringLiteral("Auto Respond On: ") + client.settings->autorespond);
+}
+
 // Shows away mode in the banner, the history window and the tray icon.
 void FrmMain::away_Click()
 {
@@ -328,12 +334,13 @@ void FrmMain::away_Click()
     if (away == 1) {
         client.historyfrm->autores->show();
         m.Command3_Click();
-        Label5->setText(QStringLiteral("Auto Respond On: ") + client.settings->autorespond);
+        showAwayAnswer();
         Label5->show();
         Frame2->show();
         m.closeall[2]->setText(QStringLiteral("Disable Auto Respond"));
     } else {
         client.historyfrm->autores->hide();
+        Label5->clear();
         Label5->hide();
         Frame2->hide();
         m.closeall[2]->setText(QStringLiteral("Enable Auto Respond"));

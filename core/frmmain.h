@@ -204,6 +204,9 @@ public:
 
     // ---- away mode and tray (filled in by their own parts)
     void away_Click();
+    // While away, the banner names the active answer; otherwise it is left as it is (hidden, or
+    // the compose box's length warning), so that it never claims an answer nobody chose.
+    void showAwayAnswer();
 
     QString ownAddressFromEnvironment() const;
 

@@ -206,7 +206,7 @@ void FrmMain::readSettingsLines(const QStringList &lines)
     if (chosen >= 0 && chosen <= 3 && awayEnabled && !s.ar[chosen]->text().isEmpty()) {
         m.checkArmenu(chosen);
         s.autorespond = s.ar[chosen]->text();
-        Label5->setText(QStringLiteral("Auto Respond On: ") + s.autorespond);
+        showAwayAnswer();
     } else {
         endAwayMode();
     }

@@ -391,8 +391,5 @@ void MenuForm::armenu_Click(int index)
         else
             m.away_Click();
         checkArmenu(4);
-    } else {
-        return;
     }
-    m.Label5->setText(QStringLiteral("Auto Respond On: ") + s.autorespond);
 }

@@ -3,6 +3,7 @@
 #include "windows/popupform.h"
 
 #include "common/datetimeformat.h"
+#include "common/displayname.h"
 #include "common/text.h"
 #include "core/client.h"
 #include "core/frmmain.h"
@@ -34,6 +35,13 @@ QStringList PopupForm::savedMessageLines(const QString &path) const
 
 void PopupForm::printbtn_Click()
 {
+    // The file is in the code page: an answer it cannot hold is not saved as "?", it stays to be
+    // mended, as Send would have it.
+    if (const QString refusal = common::codePageRefusal(answerText(), u"message"); !refusal.isEmpty()) {
+        savedfile::guardedBox(client, refusal, platform::Exclamation);
+        temp->setFocus();
+        return;
+    }
     const QDateTime now = client.now();
     const QString base = QStringLiteral("tavix-") + common::fileNameDate(now.date()) +
                          common::fileNameTime(now.time()) + QStringLiteral("-") +

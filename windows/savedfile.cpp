@@ -65,11 +65,11 @@ QString saveAndOpen(Client &client, const QString &base, const std::function<QSt
     return path;
 }
 
-void guardedBox(Client &client, const QString &text)
+void guardedBox(Client &client, const QString &text, int icon)
 {
     FrmMain &m = *client.frmMain;
     m.boxopen = 1;
-    client.msgBox(text);
+    client.msgBox(text, platform::OKOnly, icon);
     m.closeModalGuard();
 }
 

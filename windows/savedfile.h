@@ -1,6 +1,8 @@
 #pragma once
 // Saved text files of the message and log windows: new files in the saved-messages folder,
 // named by the time of saving, opened in the user's text editor.
+#include "platform/dialogs.h"
+
 #include <QString>
 #include <functional>
 
@@ -29,7 +31,7 @@ QString writeNew(const QString &folder, const QString &base, const std::function
 QString saveAndOpen(Client &client, const QString &base, const std::function<QString(const QString &)> &content);
 
 // A box under the modal guard; afterwards the dispatcher goes on when datagrams wait.
-void guardedBox(Client &client, const QString &text);
+void guardedBox(Client &client, const QString &text, int icon = platform::NoIcon);
 
 // The box "Cannot create file" under the modal guard.
 void cannotCreateFile(Client &client);

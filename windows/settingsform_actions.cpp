@@ -77,7 +77,7 @@ void SettingsForm::savebtn_Click()
         m.getusersSafely();
     }
     acchanged = 0;
-    m.Label5->setText(QStringLiteral("Auto Respond On: ") + autorespond);
+    m.showAwayAnswer();
     if (!step([&] { SAVEBUTTONS_Click(); }))
         return;
     step([&] { loadbuttons_Click(); });
@@ -124,13 +124,22 @@ void SettingsForm::Command6_Click()
 
 void SettingsForm::GlyphButton9_Click()
 {
-    // Cancelling the dialog leaves the name it started with.
-    QString name = client.p.dialogs->openFileName(QStringLiteral("Select Sound file"), wavefile,
-                                                  QStringLiteral("All Files (*.*)|*.*|Wave Files (*.wav)|*.wav"),
-                                                  2, this);
+    const auto isWave = [](const QString &name) { return name.right(4).toLower() == QLatin1String(".wav"); };
+    // settings.txt holds the path in the code page: a wave file under a path it cannot hold is
+    // refused and the dialog opens again on it. Cancelling leaves the name it started with.
+    QString name = client.askAgainWhileRefused(
+        wavefile,
+        [this](const QString &previous) {
+            return client.p.dialogs->openFileName(QStringLiteral("Select Sound file"), previous,
+                                                  QStringLiteral("All Files (*.*)|*.*|Wave Files (*.wav)|*.wav"), 2,
+                                                  this);
+        },
+        [&](const QString &chosen) {
+            return isWave(chosen) ? common::codePageRefusal(chosen, u"sound file path") : QString();
+        });
     if (name.isEmpty())
         name = wavefile;
-    if (!name.isEmpty() && name.right(4).toLower() == QLatin1String(".wav")) {
+    if (!name.isEmpty() && isWave(name)) {
         acchanged = 1;
         setWavefile(name);
     }

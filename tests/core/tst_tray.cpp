@@ -52,6 +52,37 @@ class TestTray : public QObject {
         return out;
     }
 
+    // Tools -> "Find Other Users" ("find"), or "Change Settings" and then "Cancel" after an edit
+    // ("cancel") or "Save" ("save"; "save change": a box ticked; "save edit" / "save empty": the
+    // second auto-response text changed / emptied; "save disallow": "Enable Auto Respond" unticked).
+    static void preferences(TestClient &t, const QString &action)
+    {
+        MenuForm &menu = *t.client->menuform;
+        SettingsForm &s = *t.client->settings;
+        if (action == QLatin1String("find")) {
+            menu.menutools[2]->trigger();
+            return;
+        }
+        QTimer::singleShot(0, &s, [&] {
+            if (action == QLatin1String("cancel")) {
+                s.ar[0]->setText(QStringLiteral("typed, then cancelled"));
+                QTest::mouseClick(s.cancelbtn, Qt::LeftButton);
+                return;
+            }
+            if (action == QLatin1String("save change"))
+                s.replytoall->click();
+            else if (action == QLatin1String("save edit"))
+                s.ar[1]->setText(QStringLiteral("Back at three"));
+            else if (action == QLatin1String("save empty"))
+                s.ar[1]->clear();
+            else if (action == QLatin1String("save disallow"))
+                s.autoresmaster->click();
+            QTest::mouseClick(s.savebtn, Qt::LeftButton);
+        });
+        menu.menutools[0]->trigger();
+        QVERIFY(!s.isVisible());
+    }
+
 private slots:
     void init() { segment.sent.clear(); }
 
@@ -271,6 +302,13 @@ private slots:
         QTest::newRow("preset edited and saved") << 1 << "save edit" << "Back at three";
         QTest::newRow("preset emptied and saved") << 1 << "save empty" << "";
         QTest::newRow("away answers disallowed and saved") << 3 << "save disallow" << "";
+        // Never away (-1), or "Auto Respond Off" (4) chosen first: the banner stays hidden and empty.
+        QTest::newRow("never away, saved") << -1 << "save" << "";
+        QTest::newRow("never away, saved after a change") << -1 << "save change" << "";
+        QTest::newRow("away off, saved") << 4 << "save" << "";
+        QTest::newRow("away off, saved after a change") << 4 << "save change" << "";
+        QTest::newRow("away off, preferences cancelled") << 4 << "cancel" << "";
+        QTest::newRow("away off, Find Other Users") << 4 << "find" << "";
     }
     void awayAnswerOutlivesTheSettingsReread()
     {
@@ -293,31 +331,11 @@ private slots:
         FrmMain &m = t->main();
         MenuForm &menu = *t->client->menuform;
         SettingsForm &s = *t->client->settings;
-        menu.armenu[chosen]->trigger();
-        QCOMPARE(m.away, 1);
+        if (chosen >= 0)
+            menu.armenu[chosen]->trigger();
+        QCOMPARE(m.away, chosen >= 0 && chosen < 4 ? 1 : 0);
 
-        if (action == QLatin1String("find")) {
-            menu.menutools[2]->trigger();
-        } else {
-            QTimer::singleShot(0, &s, [&] {
-                if (action == QLatin1String("cancel")) {
-                    s.ar[0]->setText(QStringLiteral("typed, then cancelled"));
-                    s.cancelbtn->click();
-                    return;
-                }
-                if (action == QLatin1String("save change"))
-                    s.replytoall->click();
-                else if (action == QLatin1String("save edit"))
-                    s.ar[1]->setText(QStringLiteral("Back at three"));
-                else if (action == QLatin1String("save empty"))
-                    s.ar[1]->clear();
-                else if (action == QLatin1String("save disallow"))
-                    s.autoresmaster->click();
-                s.savebtn->click();
-            });
-            menu.menutools[0]->trigger();
-            QVERIFY(!s.isVisible());
-        }
+        preferences(*t, action);
 
         const bool away = !answer.isEmpty();
         QCOMPARE(m.away, away ? 1 : 0);
@@ -327,8 +345,8 @@ private slots:
         QCOMPARE(checks(menu), marks);
         QCOMPARE(m.Frame2->isVisible(), away);
         QCOMPARE(m.Label5->isVisible(), away);
-        if (away)
-            QCOMPARE(m.Label5->text(), "Auto Respond On: " + answer);
+        // The banner names an answer only while one is active.
+        QCOMPARE(m.Label5->text(), away ? "Auto Respond On: " + answer : QString());
         QCOMPARE(menu.closeall[2]->text(), away ? QStringLiteral("Disable Auto Respond")
                                                 : QStringLiteral("Enable Auto Respond"));
 
@@ -345,6 +363,39 @@ private slots:
         messages.removeIf([](const QString &d) { return d.startsWith(QLatin1String("**")); });
         QCOMPARE(messages, expected);
         QCOMPARE(t->client->popup[0]->isVisible(), !away);
+    }
+
+    // While away is off the banner is the compose box's length warning: the preferences saved or
+    // cancelled, or Find Other Users, leave it as the typed message has it.
+    void lengthWarningOutlivesThePreferences_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("saved") << "save";
+        QTest::newRow("saved after a change") << "save change";
+        QTest::newRow("cancelled") << "cancel";
+        QTest::newRow("Find Other Users") << "find";
+    }
+    void lengthWarningOutlivesThePreferences()
+    {
+        QFETCH(QString, action);
+        auto t = started();
+        FrmMain &m = t->main();
+        m.messagetext->setFocus();
+        QTest::keyClicks(m.messagetext, QString(m.MaxMessageLength + 1, QLatin1Char('x')));
+        QVERIFY(m.Frame2->isVisible());
+        QCOMPARE(m.Label5->text(), QStringLiteral("Message length exceeded"));
+
+        preferences(*t, action);
+
+        QCOMPARE(m.away, 0);
+        QCOMPARE(checks(*t->client->menuform), QList<bool>({false, false, false, false, true}));
+        QVERIFY(m.Frame2->isVisible());
+        QVERIFY(m.Label5->isVisible());
+        QCOMPARE(m.Label5->text(), QStringLiteral("Message length exceeded"));
+        // Back within the limit, the warning goes.
+        QTest::keyClick(m.messagetext, Qt::Key_Backspace);
+        QVERIFY(!m.Frame2->isVisible());
+        QCOMPARE(m.Label5->text(), QString());
     }
 
     void autoRespondOffWhenAlreadyOff()

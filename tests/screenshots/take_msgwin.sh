@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of the client's message windows and log window as a user sees them: under Xvfb with
 # a window manager (openbox), tavixim runs in a private network namespace, a second namespace
-# sends it a thread (shot again after the preferences window's Save), a message to all and a
-# message from a user with a very long name, and the windows are saved as PNG files. Needs root
+# sends it a thread (shot again after the preferences window's Save), a message to all (with an
+# answer the code page cannot hold refused by Save / Print) and a message from a user with a very
+# long name, and the windows are saved as PNG files. Needs root
 # (namespaces); installs what it needs.
 #
 #   tests/screenshots/take_msgwin.sh [OUTPUT_FOLDER]      (default: build/screenshots)
@@ -63,6 +64,19 @@ shot "$thread" message-window-thread-after-save
 datagrams $'[PC3\\CAROL][ALL]CAROL> Cake in the kitchen on the second floor!'
 toall=$(window '^Carol Msg' 440 40)
 shot "$toall" message-window-to-all
+
+# An answer the code page cannot hold, saved with "Save / Print": refused with a message, nothing
+# saved, the answer kept in the reply box.
+xdotool mousemove --window "$toall" 170 215 click 1   # the reply box
+xdotool type --window "$toall" --delay 20 "Łódź Ω"
+sleep 0.3
+xdotool mousemove --window "$toall" 50 436 click 1    # Save / Print
+sleep 1
+import -display "$display" -window root "$out/message-window-save-refused.png"
+xdotool key Return
+sleep 0.5
+shot "$toall" message-window-save-refused-kept
+echo "saved messages after the refused Save / Print: $(find "$work/home" -path '*tavixmessages*' -type f | wc -l)"
 
 # A sender with a very long name: the window keeps its size, the name is cut short.
 datagrams $'[PC4\\MAX][PC1\\ALICE]'"${long^^}"$'> Hello from a very long name.'

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of the preferences window as a user sees it: under Xvfb with a window manager
 # (openbox), tavixim runs in a private network namespace, two other desktops announce themselves,
-# the Tools menu opens "Change Settings", and every tab and the forward-to picker are saved as PNG
-# files. Needs root (namespaces); installs what it needs.
+# the Tools menu opens "Change Settings", and every tab, the forward-to picker and the sound file
+# dialog (with a path the code page cannot hold refused) are saved as PNG files; the sound file line
+# of settings.txt is printed before and after Save. Needs root (namespaces); installs what it needs.
 #
 #   tests/screenshots/take_prefs.sh [OUTPUT_FOLDER]      (default: build/screenshots)
 #   DISPLAY_NUMBER=141 tests/screenshots/take_prefs.sh   (the X display to use, default 141)
@@ -120,6 +121,28 @@ dialog=$(wait_for 'Select Sound file')
 [ -n "$dialog" ] || failed "the sound file dialog did not open"
 sleep 1
 import -display "$display" -window root "$out/prefs-sound-file.png"
+
+# A wave file whose path the code page cannot hold, typed into the dialog: refused with a message,
+# the dialog opens again on it; cancelled, and Save keeps the sound file settings.txt had.
+cp "$app/tavix.wav" "$work/home/Łódź.wav"
+sound_before=$(grep -a WAVEFILE "$app/settings.txt" | cat -v)
+xdotool key ctrl+a
+xdotool type --delay 20 "$work/home/Łódź.wav"
+sleep 0.3
+xdotool key Return
+sleep 1
+import -display "$display" -window root "$out/prefs-sound-refused.png"
+xdotool key Return
+dialog=$(wait_for 'Select Sound file')
+[ -n "$dialog" ] || failed "the sound file dialog did not open again"
+sleep 1
+import -display "$display" -window root "$out/prefs-sound-asked-again.png"
 xdotool key Escape
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$prefs" | grep -E '^(WIDTH|HEIGHT)=')"
+xdotool mousemove --window "$prefs" $((WIDTH - 50)) $((HEIGHT - 22)) click 1
+sleep 1
+echo "settings.txt before: $sound_before"
+echo "settings.txt after:  $(grep -a WAVEFILE "$app/settings.txt" | cat -v)"
 echo "screenshots in $out:"
 ls -1 "$out" | grep '^prefs-'

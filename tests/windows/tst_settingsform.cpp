@@ -233,7 +233,9 @@ private slots:
         QCOMPARE(sentWith(segment, QStringLiteral("***")).size(), reload ? 1 : 0);
         QCOMPARE(s.acchanged, 0);
         QCOMPARE(s.fwdchange, 0);
-        QCOMPARE(m.Label5->text(), QStringLiteral("Auto Respond On: I'm away from my desk"));
+        // Away is off: the banner stays hidden and names no answer.
+        QCOMPARE(m.Label5->text(), QString());
+        QVERIFY(!m.Frame2->isVisible());
         if (change == QLatin1String("button"))
             QCOMPARE(m.qb[4]->text(), QStringLiteral("Free?"));
         // Every message window's Reply to All box follows the preference after the reload.
@@ -578,38 +580,60 @@ private slots:
         s.hide();
     }
 
-    // The sound file: only a name ending in ".wav", in any case, is taken.
+    // The sound file: only a name ending in ".wav", in any case, is taken. A wave file under a
+    // path the code page cannot hold is refused and the dialog opens again on it ("again": the
+    // answer there).
     void soundFile_data()
     {
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<QString>("taken");   // empty: the sound file stays
         QTest::addColumn<int>("marked");
-        QTest::newRow("capitals") << "/snd/DING.WAV" << true << 1;
-        QTest::newRow("lower case") << "/snd/ding.wav" << true << 1;
-        QTest::newRow(".wave") << "/snd/ding.wave" << false << 0;
-        QTest::newRow(".mp3") << "/snd/ding.mp3" << false << 0;
-        QTest::newRow("no extension") << "/snd/wav" << false << 0;
+        QTest::newRow("capitals") << "/snd/DING.WAV" << "" << "/snd/DING.WAV" << 1;
+        QTest::newRow("lower case") << "/snd/ding.wav" << "" << "/snd/ding.wav" << 1;
+        QTest::newRow(".wave") << "/snd/ding.wave" << "" << "" << 0;
+        QTest::newRow(".mp3") << "/snd/ding.mp3" << "" << "" << 0;
+        QTest::newRow("no extension") << "/snd/wav" << "" << "" << 0;
         // Cancelled: the dialog keeps the name it started with, which ends in ".wav".
-        QTest::newRow("cancelled") << "" << false << 1;
+        QTest::newRow("cancelled") << "" << "" << "" << 1;
+        QTest::newRow("outside the code page, then cancelled") << "/snd/Łódź.wav" << "" << "" << 1;
+        QTest::newRow("outside the code page, then another") << "/Łódź/ding.wav" << "/snd/Lodz.wav" << "/snd/Lodz.wav"
+                                                             << 1;
+        // Not a wave file: ignored without a word, whatever its characters.
+        QTest::newRow("outside the code page, .mp3") << "/snd/Łódź.mp3" << "" << "" << 0;
     }
     void soundFile()
     {
         QFETCH(QString, answer);
-        QFETCH(bool, taken);
+        QFETCH(QString, again);
+        QFETCH(QString, taken);
         QFETCH(int, marked);
         Desk d(segment);
         SettingsForm &s = d.s();
         const QString before = s.wavefile;
         QCOMPARE(before, d.t.path(QStringLiteral("tavix.wav")));
+        const bool refused = answer.endsWith(QLatin1String(".wav")) && answer.contains(QChar(u'Ł'));
         s.acchanged = 0;
         d.t.dialogs->pushText(answer);
+        if (refused) {
+            d.t.dialogs->pushButton(platform::OK);
+            d.t.dialogs->pushText(again);
+        }
         s.GlyphButton9->click();
-        const auto &shown = d.t.dialogs->shown.last();
-        QVERIFY(shown.file);
-        QCOMPARE(shown.title, QStringLiteral("Select Sound file"));
-        QCOMPARE(shown.text, QStringLiteral("All Files (*.*)|*.*|Wave Files (*.wav)|*.wav"));
-        QCOMPARE(shown.defaultText, before);
-        QCOMPARE(s.wavefile, taken ? answer : before);
+        const auto &boxes = d.t.dialogs->shown;
+        QCOMPARE(boxes.size(), refused ? 3 : 1);
+        for (int i = 0; i < boxes.size(); i += 2) {
+            QVERIFY(boxes[i].file);
+            QCOMPARE(boxes[i].title, QStringLiteral("Select Sound file"));
+            QCOMPARE(boxes[i].text, QStringLiteral("All Files (*.*)|*.*|Wave Files (*.wav)|*.wav"));
+            QCOMPARE(boxes[i].defaultText, i == 0 ? before : answer);
+        }
+        if (refused) {
+            QCOMPARE(boxes[1].text, "The sound file path cannot contain the character \"Ł\".\r\n"
+                                    "Only Western European (Windows-1252) characters can be used.");
+            QCOMPARE(boxes[1].icon, int(platform::Exclamation));
+        }
+        QCOMPARE(s.wavefile, taken.isEmpty() ? before : taken);
         QCOMPARE(s.acchanged, marked);
         s.Command6->click();
         QCOMPARE(d.t.sound->played, QStringList{s.wavefile});

@@ -11,6 +11,7 @@
 #include "windows/settingsform.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTimer>
@@ -52,6 +53,7 @@ class TestTypedText : public QObject {
         t->client->groups->loadgroups_Click();
         t->client->groups->savegroups_Click();   // groups.txt as Save writes it
         t->client->settings->loadbuttons_Click();
+        t->client->settings->SAVEBUTTONS_Click();
         t->main().saveallsettings_Click();
         t->main().allusers->addItem(QStringLiteral("Bob"));
         return t;
@@ -86,6 +88,8 @@ private slots:
         QTest::newRow("message font size") << "font size" << "font size";
         QTest::newRow("message in the main window") << "compose" << "message";
         QTest::newRow("answer in a message window") << "answer" << "message";
+        QTest::newRow("answer saved with Save / Print") << "save answer" << "message";
+        QTest::newRow("sound file chosen with Select ...") << "sound" << "sound file path";
     }
     void refusedWhereTyped()
     {
@@ -96,7 +100,7 @@ private slots:
         GroupsForm &g = *t->client->groups;
         SettingsForm &s = *t->client->settings;
         PopupForm *w = nullptr;
-        if (place == QLatin1String("answer")) {
+        if (place.endsWith(QLatin1String("answer"))) {
             t->receive(Bob + Alice + "BOB> where are you?");
             t->dispatchAll();
             w = t->client->popup[0].get();
@@ -124,7 +128,7 @@ private slots:
             QCOMPARE(itemTexts(g.List1), groupsBefore);
             g.closebtn->click();   // Save
             QVERIFY(!g.isVisible());
-        } else if (place == QLatin1String("compose") || place == QLatin1String("answer")) {
+        } else if (place == QLatin1String("compose") || place.endsWith(QLatin1String("answer"))) {
             QWidget *box = w ? static_cast<QWidget *>(w->temp) : static_cast<QWidget *>(m.messagetext);
             if (!w) {
                 m.allusers->setCurrentRow(0);
@@ -133,7 +137,10 @@ private slots:
             box->setFocus();
             type(box, Typed);
             t->dialogs->pushButton(platform::OK);
-            (w ? w->Command2 : m.sendbtn)->click();
+            if (place == QLatin1String("save answer"))
+                QTest::mouseClick(w->printbtn, Qt::LeftButton);
+            else
+                (w ? w->Command2 : m.sendbtn)->click();
             QCOMPARE(t->dialogs->texts(), QStringList({refusal(what)}));
             QCOMPARE(t->dialogs->shown.value(0).icon, int(platform::Exclamation));
             // The text stays for the user to mend; the window stays open.
@@ -141,6 +148,33 @@ private slots:
             if (w)
                 QVERIFY(w->isVisible());
             QCOMPARE(t->client->historyfrm->rowCount(), historyRows);
+            // No saved message, and no editor opened on one.
+            QVERIFY(QDir(t->path(QStringLiteral("profile"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot |
+                                                                      QDir::Hidden).isEmpty());
+            QCOMPARE(t->shell->calls, QStringList());
+        } else if (place == QLatin1String("sound")) {
+            // Refused, the dialog opened again on the name refused, then cancelled; Save keeps
+            // the sound file as it was.
+            const QString before = s.wavefile;
+            const QString chosen = t->path(QStringLiteral("profile/Łódź.wav"));
+            t->dialogs->pushText(chosen);
+            t->dialogs->pushButton(platform::OK);
+            t->dialogs->pushText(QString());
+            QTimer::singleShot(0, &s, [&] {
+                s.SSTab1->setCurrentIndex(0);
+                QTest::mouseClick(s.GlyphButton9, Qt::LeftButton);
+                QTest::mouseClick(s.savebtn, Qt::LeftButton);
+            });
+            t->client->menuform->menutools[0]->trigger();   // Tools -> Change Settings
+            QVERIFY(!s.isVisible());
+            const QString filter = QStringLiteral("All Files (*.*)|*.*|Wave Files (*.wav)|*.wav");
+            QCOMPARE(t->dialogs->texts(), QStringList({filter, refusal(what), filter}));
+            QCOMPARE(t->dialogs->shown.value(0).defaultText, before);
+            QCOMPARE(t->dialogs->shown.value(1).icon, int(platform::Exclamation));
+            QCOMPARE(t->dialogs->shown.value(2).defaultText, chosen);
+            QCOMPARE(s.wavefile, before);
+            s.Command6->click();   // Test
+            QCOMPARE(t->sound->played, QStringList{before});
         } else {
             const int index = place.section(QLatin1Char(' '), 1).toInt();
             QLineEdit *field = place.startsWith(QLatin1String("label")) ? s.qsend[index].edit
@@ -176,7 +210,11 @@ private slots:
             QVERIFY2(now == it.value(), qPrintable(it.key() + " changed:\n" + QString::fromLatin1(now)));
         }
         segment.flush();
-        QCOMPARE(segment.sent.size(), 0);
+        QStringList sent;
+        for (const auto &d : segment.sent)
+            sent << d.text;
+        // A Save after the sound file dialog counts as a change: it asks who is on line, nothing more.
+        QCOMPARE(sent, place == QLatin1String("sound") ? QStringList{"***" + Alice + "=ALICE"} : QStringList());
     }
 };
 
