@@ -424,7 +424,8 @@ void TstSearch::pastedLineBreak_data()
     const QByteArray crlf = "12-16-26:09:00a:  Msg from BOB\t\r\nsee you\r\nat five\r\n---\r\n";
     QTest::newRow("CR LF") << crlf << "see you\r\nat five" << "2 0 Not Found " << spans({});
     QTest::newRow("LF in an LF-only log") << QByteArray("a\nb\n") << "a\nb" << "2 0 Not Found " << spans({});
-    QTest::newRow("a lone CR in log and text") << QByteArray("x\r\nsee you\rat five\r\n") << "see you\rat five" << "2 0 Not Found " << spans({});
+    QTest::newRow("a lone CR in log and text")
+        << QByteArray("x\r\nsee you\rat five\r\n") << "see you\rat five" << "2 0 Not Found " << spans({});
     QTest::newRow("a trailing line break") << crlf << "at five\r\n" << "2 0 Not Found " << spans({});
     QTest::newRow("a line break alone") << crlf << "\n" << "2 0 Not Found " << spans({});
     QTest::newRow("one line is found") << crlf << "AT FIVE" << "1 1 " << spans({{40, 7}});
