@@ -156,7 +156,7 @@ QString logText(const QByteArray &bytes)
 CaselessPattern::CaselessPattern(const QString &text)
 {
     const Folding &f = folding();
-    possible_ = !text.isEmpty();
+    possible_ = !text.isEmpty() && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
     needle_.reserve(text.size());
     for (QChar c : text) {
         const char16_t key = c.toCaseFolded().unicode();

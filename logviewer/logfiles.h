@@ -34,13 +34,14 @@ QString logText(const QByteArray &bytes);
 QByteArray logBytes(const QByteArray &bytes);
 
 // A search text to be found in Windows-1252 bytes with letter case ignored, matching exactly where
-// a case-insensitive search of the decoded text matches.
+// a case-insensitive search of the decoded text matches. A log is searched line by line, as the
+// box shows it: a text holding a line end (CR or LF) occurs nowhere.
 class CaselessPattern {
 public:
     explicit CaselessPattern(const QString &text);
 
-    // False for an empty text, and for one holding a character that no byte of the code page
-    // matches: it then occurs nowhere.
+    // False for an empty text, for one holding a line end, and for one holding a character that no
+    // byte of the code page matches: it then occurs nowhere.
     bool canMatch() const { return possible_; }
     // Position of the first match at or after `from`, or -1.
     qsizetype indexIn(const QByteArray &bytes, qsizetype from = 0) const;

@@ -338,7 +338,9 @@ QString RichTextBox::plainText(qsizetype fromByte, qsizetype toByte) const
     // Every CR of the bytes begins a CR LF: without the CRs each line end is one '\n'.
     QByteArray part(bytes_.constData() + fromByte, toByte - fromByte);
     part.removeIf([](char c) { return c == '\r'; });
-    return platform::cp1252::decode(part);
+    // The accessibility bus ends a text at U+0000: a NUL byte reads as U+FFFD, one character for
+    // one, so that the text goes on to its end and every position stays.
+    return platform::cp1252::decode(part).replace(QChar(0), QChar(0xFFFD));
 }
 
 qsizetype RichTextBox::lineStart(qsizetype byte, qsizetype lines) const
@@ -409,8 +411,8 @@ qsizetype RichTextBox::pieceOf(qsizetype offset) const
     return std::max<qsizetype>(0, (it - starts_.begin()) - 1);
 }
 
-// Marks: the leftmost matches from the start of their line, none overlapping. A search text holds
-// no line end, so lines are marked independently; when two matches of the text cannot overlap,
+// Marks: the leftmost matches from the start of their line, none overlapping. A pattern holds no
+// line end, so lines are marked independently; when two matches of the text cannot overlap,
 // every match is marked and the scan may begin anywhere.
 template <typename F>
 void RichTextBox::eachMark(qsizetype from, qsizetype to, F found) const
@@ -583,7 +585,7 @@ bool RichTextBox::mark(const QString &what)
     pattern_.reset();
     auto pattern = std::make_unique<CaselessPattern>(what);
     const char *last = nullptr;
-    if (pattern->canMatch() && !what.contains(QLatin1Char('\n')) && !what.contains(QLatin1Char('\r')))
+    if (pattern->canMatch())
         last = pattern->findLast(bytes_.constData(), bytes_.constData() + bytes_.size());
     if (!last) {
         if (hadMarks)

@@ -54,7 +54,8 @@ public:
     // The text as assistive tools count it, each line end one character, answered from the line
     // index without walking the text: the number of characters, the position of a byte offset,
     // the byte offset of a position (both kept within the text), and the text between two byte
-    // offsets with '\n' line ends.
+    // offsets with '\n' line ends and U+FFFD for a NUL byte (which the accessibility bus cannot
+    // carry).
     qsizetype characterCount() const;
     qsizetype positionOf(qsizetype byte) const;
     qsizetype byteAt(qsizetype position) const;

@@ -187,27 +187,45 @@ def transfer(p):
     find(p.app, "push button", "Send")
 
 
-def logviewer(p):
-    box = find(p.app, "text", description="Enter text to search for here")
-    box.set_text_contents("coffee")
-    find(p.app, "label", "Not Found")   # the running log shown at start has no coffee
-    act(find(p.app, "push button", "Search All files"), "press")
-    shown = wait("the closed log with the text shown",
-                 lambda: next((o for o in walk(p.app) if o.get_role_name() == "text"
-                               and o.get_description() != "Enter text to search for here"
-                               and "coffee" in text_of(o).lower()), None))
-    # The marks as a screen reader reads them: the runs drawn red are the matches, every one.
-    text = text_of(shown)
+def marked_runs(shown):
+    """The runs of the shown log that a screen reader hears in red, by the offsets the bus gives,
+    in the whole text read over the bus; fails where the two disagree on the text's length."""
+    shown.clear_cache()
+    text, count = shown.get_text(0, -1), shown.get_character_count()
+    if len(text) != count:
+        raise Failure("the text read is %d characters of %d" % (len(text), count))
     red, offset = [], 0
-    while offset < len(text):
+    while offset < count:
         attributes, start, end = shown.get_attribute_run(offset, False)
         if end <= offset:
             raise Failure("no attribute run at offset %d" % offset)
         if any("255,0,0" in value.replace(" ", "") for value in attributes.values()):
             red.append(text[start:end].lower())
         offset = end
+    return text, red
+
+
+def logviewer(p):
+    box = find(p.app, "text", description="Enter text to search for here")
+    box.set_text_contents("coffee")
+    find(p.app, "label", "Not Found")   # the running log shown at start has no coffee
+    search_all = find(p.app, "push button", "Search All files")
+    act(search_all, "press")
+    shown = wait("the closed log with the text shown",
+                 lambda: next((o for o in walk(p.app) if o.get_role_name() == "text"
+                               and o.get_description() != "Enter text to search for here"
+                               and "coffee" in text_of(o).lower()), None))
+    # The marks as a screen reader reads them: the runs drawn red are the matches, every one.
+    text, red = marked_runs(shown)
     if not red or red != ["coffee"] * text.lower().count("coffee"):
         raise Failure("marked runs %r, expected every 'coffee' of the log" % red)
+    # The next log holds NUL bytes: the whole of it is read, a stand-in in place of each, and
+    # the marks where the matches are.
+    act(search_all, "press")
+    wait("the log with NUL bytes shown", lambda: text_of(shown).startswith("12-15-26"))
+    text, red = marked_runs(shown)
+    if red != ["coffee"] * 3 or text.lower().count("coffee") != 3 or text.count("\ufffd") != 4:
+        raise Failure("marked runs %r in %r" % (red, text))
 
 
 def chat_sign_on(name, port=4113):
@@ -274,7 +292,9 @@ def main():
         ("cfgferry", {"settings.txt": client_settings("ALICE"), "buttons.txt": [], "groups.txt": []}, transfer),
         ("tavixlogviewer", {"settings.txt": client_settings("ALICE"),
                             "logs/logtemp.txt": ["12-17-26:09:00a:  Tavix IM Started."],
-                            "logs/log261216090000.txt": ["12-16-26:09:00a:  Msg from Bob: coffee?"]},
+                            "logs/log261216090000.txt": ["12-16-26:09:00a:  Msg from Bob: coffee?"],
+                            "logs/log261215090000.txt": ["12-15-26:09:00a:  Msg from Bob:\0\0 coffee",
+                                                         "\0coffee or tea at five?\0 COFFEE"]},
          logviewer),
         ("tavixchat", {"settings.txt": client_settings("ALICE")}, chat),
         ("tavixim", {"settings.txt": client_settings("ALICE"), "users.txt": ["[PC2\\BOB]=BOB"]}, client),

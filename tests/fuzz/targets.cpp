@@ -9,6 +9,7 @@
 #include "core/menuform.h"
 #include "core/stepfailure.h"
 #include "logviewer/logfiles.h"
+#include "logviewer/richtextbox.h"
 #include "platform/codec.h"
 #include "platform/textfile.h"
 #include "platform/udpsocket.h"
@@ -388,10 +389,26 @@ QString logViewerTarget(const QByteArray &input)
 
     const logviewer::CaselessPattern pattern(needle);
     const QString decoded = platform::cp1252::decode(log);
-    const qsizetype expected = needle.isEmpty() ? -1 : decoded.indexOf(needle, 0, Qt::CaseInsensitive);
+    // A log is searched line by line: a text with a line end occurs nowhere.
+    const bool lineEnd = needle.contains(QLatin1Char('\r')) || needle.contains(QLatin1Char('\n'));
+    const qsizetype expected = needle.isEmpty() || lineEnd ? -1 : decoded.indexOf(needle, 0, Qt::CaseInsensitive);
     const qsizetype found = pattern.canMatch() ? pattern.indexIn(log) : -1;
     if (found != expected)
         return QStringLiteral("search for \"%1\" finds %2, the decoded text %3").arg(needle).arg(found).arg(expected);
+
+    // The box marks a log exactly when Search All's byte search finds the text in its file, the
+    // first mark where a search of the shown text finds it.
+    static logviewer::RichTextBox *const box = new logviewer::RichTextBox;   // lives to the end
+    box->setLog(log);
+    const bool marked = box->mark(needle);
+    if (marked != (found >= 0))
+        return QStringLiteral("search for \"%1\" finds %2, the box marks %3").arg(needle).arg(found).arg(marked);
+    const QString shown = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const qsizetype first = needle.isEmpty() || lineEnd ? -1 : shown.indexOf(needle, 0, Qt::CaseInsensitive);
+    const QList<logviewer::Span> marks = box->marks();
+    if ((marks.isEmpty() ? -1 : marks.first().pos) != first)
+        return QStringLiteral("the first mark of \"%1\" is at %2, the shown text's match at %3")
+            .arg(needle).arg(marks.isEmpty() ? -1 : marks.first().pos).arg(first);
 
     const logviewer::LogRow row = logviewer::logRow(QStringLiteral("/logs"), needle + QStringLiteral(".txt"));
     if (row.date.isEmpty())

@@ -101,6 +101,10 @@ void TestAccessible::marksReadAsAttributes_data()
                                        << QList<int>{3, 6};
     QTest::newRow("across the cut of a long line") << QStringList{"x", longLine} << "NEEDLE" << QList<int>{4095, 4101};
     QTest::newRow("nothing found") << QStringList{"Lunch at noon?"} << "dinner" << QList<int>{};
+    const QChar nul(0);
+    QTest::newRow("NUL bytes before and between the marks")
+        << QStringList{"Msg from BOB" + QString(2, nul) + "coffee?", QString(3, nul) + "COFFEE" + nul}
+        << "coffee" << QList<int>{14, 20, 25, 31};
 }
 
 void TestAccessible::marksReadAsAttributes()
@@ -117,6 +121,11 @@ void TestAccessible::marksReadAsAttributes()
 
     QAccessibleTextInterface *text = accessible::of(f.RichTextBox1)->textInterface();
     QVERIFY(text);
+    // The whole text as the bus carries it, which ends a text at U+0000: every character is there.
+    const QString whole = text->text(0, text->characterCount());
+    QCOMPARE(whole.size(), text->characterCount());
+    QVERIFY(!whole.contains(QChar(0)));
+    QCOMPARE(accessible::of(f.RichTextBox1)->text(QAccessible::Value), whole);
     const QList<Run> all = runs(text);
     if (QTest::currentTestFailed())
         return;
@@ -169,6 +178,7 @@ void TestAccessible::textAsOnTheWholeText_data()
     QTest::newRow("words far apart, lines without words between")
         << QByteArray("hello there\r\n") + QByteArray("---\r\n").repeated(40) + "world\r\n";
     QTest::newRow("empty") << QByteArray();
+    QTest::newRow("NUL bytes") << QByteArray("\0a\0\0b c\r\n\0\r\nwords. \0\0 more\0", 27);
 }
 
 void TestAccessible::textAsOnTheWholeText()
@@ -179,7 +189,9 @@ void TestAccessible::textAsOnTheWholeText()
     box.setLog(log);
     QAccessibleTextInterface *text = accessible::of(&box)->textInterface();
     QVERIFY(text);
-    const QString plain = platform::cp1252::decode(logBytes(log)).replace("\r\n", "\n");
+    // U+0000, which the accessibility bus cannot carry, reads as U+FFFD.
+    const QString plain =
+        platform::cp1252::decode(logBytes(log)).replace("\r\n", "\n").replace(QChar(0), QChar(0xFFFD));
     // The whole text with Qt's own rules for boundaries, as the box answered before it kept a
     // line index: the reference for the box's answers.
     const logviewer::StringText whole(plain);

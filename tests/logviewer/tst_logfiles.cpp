@@ -134,6 +134,10 @@ void TstLogFiles::byteSearch_data()
     QTest::newRow("character outside the code page") << QString::fromUtf8("ж") << QByteArray("?") << 0 << -1;
     QTest::newRow("euro sign") << QString::fromUtf8("€5") << QByteArray("costs \x80" "5") << 0 << 6;
     QTest::newRow("TAB") << "BOB\t" << QByteArray("Msg from bob\t\r\n") << 0 << 9;
+    // A log is searched line by line: a text with a line end occurs nowhere.
+    QTest::newRow("across CR LF") << "bob\r\nhi" << QByteArray("Msg from BOB\r\nhi\r\n") << 0 << -1;
+    QTest::newRow("across LF") << "a\nb" << QByteArray("a\nb\n") << 0 << -1;
+    QTest::newRow("a lone CR") << "\r" << QByteArray("a\rb") << 0 << -1;
 }
 
 void TstLogFiles::byteSearch()
@@ -149,15 +153,17 @@ void TstLogFiles::byteSearch()
 }
 
 // Search All picks the log by its bytes and then marks the decoded text: both must agree on every
-// pair of characters of the code page, and on a text that no byte spells.
+// pair of characters of the code page (a line end matching nothing), and on a text that no byte
+// spells.
 void TstLogFiles::byteSearchAgreesWithTextSearch()
 {
     for (int n = 0; n < 256; ++n) {
         const QString needle = platform::cp1252::decode(QByteArray(1, char(n)));
         const CaselessPattern pattern(needle);
+        const bool lineEnd = n == '\r' || n == '\n';
         for (int h = 0; h < 256; ++h) {
             const QByteArray hay(1, char(h));
-            const bool text = platform::cp1252::decode(hay).contains(needle, Qt::CaseInsensitive);
+            const bool text = !lineEnd && platform::cp1252::decode(hay).contains(needle, Qt::CaseInsensitive);
             if (pattern.occursIn(hay) != text)
                 QFAIL(qPrintable(QStringLiteral("byte %1 in byte %2: bytes %3, text %4")
                                      .arg(n).arg(h).arg(pattern.occursIn(hay)).arg(text)));

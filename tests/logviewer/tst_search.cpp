@@ -1,5 +1,6 @@
 // The search: marks in the shown log while typing and on opening a log, and Search All across
 // the listed logs with its start rules and its "Not Found " state.
+#include "logviewer/logfiles.h"
 #include "logviewer/richtextbox.h"
 #include "testviewer.h"
 
@@ -80,6 +81,8 @@ private slots:
     void searchAllShowsTheFoundLog();
     void searchAllWithoutText();
     void searchAllSkipsUnreadableLogs();
+    void pastedLineBreak_data();
+    void pastedLineBreak();
 };
 
 void TstSearch::marks_data()
@@ -406,6 +409,58 @@ void TstSearch::searchAllSkipsUnreadableLogs()
     QCOMPARE(t.dialogs->texts(), QStringList({"Log file no longer exists\r\n" + t.logs("log090101120000.txt")}));
     QVERIFY(f.RichTextBox1->isEmpty());
     QVERIFY(!f.deletefile->isEnabled());
+}
+
+// A search text with a line break, pasted into the search box, is found nowhere: not in the shown
+// log and not by Search All, though a log holds its lines one after the other. A text of one line
+// is still found and marked.
+void TstSearch::pastedLineBreak_data()
+{
+    QTest::addColumn<QByteArray>("log");   // the second row's; the first and the last hold neither line
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("click");    // "row check2 label" after Search All
+    QTest::addColumn<QList<Span>>("marked");
+
+    const QByteArray crlf = "12-16-26:09:00a:  Msg from BOB\t\r\nsee you\r\nat five\r\n---\r\n";
+    QTest::newRow("CR LF") << crlf << "see you\r\nat five" << "2 0 Not Found " << spans({});
+    QTest::newRow("LF in an LF-only log") << QByteArray("a\nb\n") << "a\nb" << "2 0 Not Found " << spans({});
+    QTest::newRow("a lone CR in log and text")
+        << QByteArray("x\r\nsee you\rat five\r\n") << "see you\rat five" << "2 0 Not Found " << spans({});
+    QTest::newRow("a trailing line break") << crlf << "at five\r\n" << "2 0 Not Found " << spans({});
+    QTest::newRow("a line break alone") << crlf << "\n" << "2 0 Not Found " << spans({});
+    QTest::newRow("one line is found") << crlf << "AT FIVE" << "1 1 " << spans({{40, 7}});
+    QTest::newRow("one line of an LF-only log") << QByteArray("a\nb\n") << "b" << "1 1 " << spans({{2, 1}});
+}
+
+void TstSearch::pastedLineBreak()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(QString, pasted);
+    QFETCH(QString, click);
+    QFETCH(QList<Span>, marked);
+
+    TestViewer t;
+    t.writeLog("logtemp.txt", {"12-17-26:09:00a:  Tavix IM Started."});
+    QFile f(t.logs("log261216090000.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(log);
+    f.close();
+    t.writeLog("log261215090000.txt", {"12-15-26:09:00a:  Tavix IM Started."});
+    t.start();
+    Form1 &form = t.form();
+    QCOMPARE(form.selectedRow(), 0);
+
+    QGuiApplication::clipboard()->setText(pasted);
+    form.Text2->setFocus();
+    QTest::keyClick(form.Text2, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form.Text2->text(), pasted);
+    QCOMPARE(form.Label3->text(), "Not Found");   // the running log holds neither
+    QVERIFY(form.RichTextBox1->marks().isEmpty());
+
+    QTest::mouseClick(form.GlyphButton1, Qt::LeftButton);
+    QCOMPARE(QStringLiteral("%1 %2 %3").arg(form.selectedRow()).arg(form.Check2).arg(form.Label3->text()), click);
+    QCOMPARE(form.RichTextBox1->marks(), marked);
+    QCOMPARE(form.RichTextBox1->bytes(), logBytes(fileBytes(form.rowPath(form.selectedRow()))));
 }
 
 QTEST_MAIN(TstSearch)
