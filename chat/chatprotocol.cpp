@@ -53,6 +53,15 @@ bool nameAllowed(const QString &name)
     return !name.contains(QLatin1Char('}')) && !name.contains(QLatin1Char('>'));
 }
 
+QString nameRefusal(const QString &name)
+{
+    // Peers could not take apart a datagram whose name holds these characters; the rest is the
+    // suite's display-name rule.
+    if (!nameAllowed(name))
+        return QStringLiteral("A name cannot contain the characters } and >.");
+    return common::displayNameRefusal(name);
+}
+
 bool listable(const QString &sender)
 {
     return common::withinNameBound(sender) && common::showsAsName(sender) && nameAllowed(sender);

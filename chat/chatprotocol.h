@@ -54,6 +54,11 @@ bool listable(const QString &sender);
 // A display name must not hold the characters that take a datagram apart.
 bool nameAllowed(const QString &name);
 
+// Why the chat cannot take a display name, or an empty text when it can: a name that does not
+// pass nameAllowed, or one the suite's display-name rule refuses. The name box asks again on it,
+// and a name read from a file that it refuses counts as no name.
+QString nameRefusal(const QString &name);
+
 // A port answer: a whole number from 1 to 65535, else nothing.
 std::optional<int> portNumber(const QString &answer);
 
