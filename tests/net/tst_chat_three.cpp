@@ -125,6 +125,58 @@ private slots:
         QVERIFY(settings.readAll().contains("[MYNAME              ]=BEN\r\n"));
     }
 
+    // The client's settings.txt (or chatsettings.txt) names the user jo>hn, a name the chat's name
+    // box refuses: the box asks as at a first start, and the name given there is the one the
+    // others list and write to.
+    void aNameFromAFileTheBoxWouldRefuseIsAskedFor_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("the client's settings.txt")
+            << "settings.txt"
+            << QByteArray("Tavix Instant Messaging v1.5.3\r\nSettings file\r\n[MY NAME             ]=jo>hn\r\nEnd\r\n");
+        QTest::newRow("chatsettings.txt") << "chatsettings.txt"
+                                          << QByteArray("[SOUNDON             ]=0\r\n[MYNAME              ]=jo}hn\r\n");
+    }
+    void aNameFromAFileTheBoxWouldRefuseIsAskedFor()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        NetLab lab(3);
+        NETLAB_REQUIRE(lab);
+        NetPeer listener(lab, lab.host(2));
+        QCOMPARE(listener.call("new l"), "ok");
+        QCOMPARE(listener.call("bind l 4113"), "ok 4113");
+
+        ChatDriver john(lab, lab.host(0), "jsmith"), ben(lab, lab.host(1), "ben");
+        QFile stored(john.folder() + "/" + file);
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        QCOMPARE(stored.write(content), content.size());
+        stored.close();
+        QCOMPARE(ben.call("start " + hex("ben")), "ok");
+        QCOMPARE(john.call("start " + hex("john")), "ok");
+        QCOMPARE(john.dump("boxes"), QStringList{"No username found\r\n\r\nPlease enter your name:"});
+        QTRY_COMPARE_WITH_TIMEOUT(ben.users(), QStringList{"JOHN"}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(john.users(), QStringList{"BEN"}, 20000);
+        QStringList heard = withoutStamp(listener.receiveTexts("l", 4, 3));
+        QVERIFY2(heard.contains("ALL}JOHN> Signed On (T)"), qPrintable(heard.join('|')));
+
+        // A line to the user reaches him, and his answer reaches its sender.
+        QCOMPARE(ben.call("tick " + hex("JOHN")), "ok");
+        QCOMPARE(ben.call("send " + hex("hello john")), "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(john.transcript().contains("BEN> hello john"), 20000);
+        QCOMPARE(john.call("tick " + hex("BEN")), "ok");
+        QCOMPARE(john.call("send " + hex("hi ben")), "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(ben.transcript().contains("JOHN> hi ben"), 20000);
+        QCOMPARE(listener.receiveTexts("l", 2, 3), QStringList({"JOHN}BEN> hello john", "BEN}JOHN> hi ben"}));
+
+        QFile written(john.folder() + "/chatsettings.txt");
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray saved = written.readAll();
+        QVERIFY2(saved.contains("[MYNAME              ]=JOHN\r\n"), saved.constData());
+        QVERIFY(!saved.contains("JO>HN") && !saved.contains("JO}HN"));
+    }
+
     void theRealProgramSignsOnAndAnswers()
     {
         NetLab lab(2);
