@@ -41,11 +41,12 @@ std::optional<Parts> takeApart(const QString &datagram)
     return Parts{datagram.left(p1), datagram.mid(p1 + 1, p2 - p1 - 1), p1};
 }
 
-bool isForMe(const Parts &parts, const QString &myname)
+bool isForMe(const Parts &parts, const QString &myname, const QStringList &otherNames)
 {
     if (parts.sender == myname)
         return false;
-    return parts.recipient == All || parts.recipient.compare(myname, Qt::CaseInsensitive) == 0;
+    return parts.recipient == All || parts.recipient.compare(myname, Qt::CaseInsensitive) == 0 ||
+           otherNames.contains(parts.recipient, Qt::CaseInsensitive);
 }
 
 bool nameAllowed(const QString &name)

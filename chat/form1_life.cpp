@@ -93,6 +93,8 @@ void Form1::setName(const QString &name)
 {
     myname = platform::cp1252::toUpper(name);
     user = chatproto::prefix(myname);
+    if (setupNames && !setupNames->contains(myname))
+        setupNames->append(myname);
 }
 
 QString Form1::askName(const QString &prompt, const QString &title, const QString &defaultText)
