@@ -149,7 +149,10 @@ void Form1::SckUDP_DataArrival(int)
         case Arrival::Queue:
             break;
         }
-        if (que.size() >= MaxQueue || queBytes + queuedBytes(text) > MaxQueueBytes)
+        // Datagrams for other names that wait while Setup is open take at most half the queue,
+        // so that they never crowd out the user's own.
+        const int share = mark.maybe ? 2 : 1;
+        if (que.size() >= MaxQueue / share || queBytes + queuedBytes(text) > MaxQueueBytes / share)
             continue;
         que << text;
         queBytes += queuedBytes(text);

@@ -599,6 +599,31 @@ private slots:
         }
     }
 
+    // While Setup is open, lines for other names wait in at most half the queue: a busy segment
+    // never crowds out a line for the user.
+    void linesForOtherNamesTakeAtMostHalfTheQueueInSetup()
+    {
+        TestChat ben(segment);
+        ben.startQuiet(segment, "BEN");
+        ben.f().Check1->setChecked(false);
+        auto sender = peer();
+        int waiting = -1;
+        QTimer::singleShot(0, [&] {
+            for (int i = 0; i < Form1::MaxQueue; ++i)
+                sender->sendData(QStringLiteral("JIM}EVE> %1").arg(i));
+            sender->sendData("BEN}EVE> mine");
+            segment.flush();
+            waiting = int(ben.f().que.size());
+            ben.chat->form2().GlyphButton1_Click();
+        });
+        ben.f().setup_Click();
+        QCOMPARE(waiting, Form1::MaxQueue / 2 + 1);
+        QCOMPARE(ben.f().que.last(), "BEN}EVE> mine");
+        ben.drain();
+        QCOMPARE(ben.transcript().mid(1), QStringList{"EVE> mine"});
+        QCOMPARE(ben.lineColour(1), chatcolor::Purple);
+    }
+
     // Find Users pressed while lines wait in the queue: the list empties and refills from the
     // answers, and the lines after it keep the turn that each accepted datagram takes, those
     // dropped on arrival included.
