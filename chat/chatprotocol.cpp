@@ -41,16 +41,26 @@ std::optional<Parts> takeApart(const QString &datagram)
     return Parts{datagram.left(p1), datagram.mid(p1 + 1, p2 - p1 - 1), p1};
 }
 
-bool isForMe(const Parts &parts, const QString &myname)
+bool isForMe(const Parts &parts, const QString &myname, const QStringList &otherNames)
 {
     if (parts.sender == myname)
         return false;
-    return parts.recipient == All || parts.recipient.compare(myname, Qt::CaseInsensitive) == 0;
+    return parts.recipient == All || parts.recipient.compare(myname, Qt::CaseInsensitive) == 0 ||
+           otherNames.contains(parts.recipient, Qt::CaseInsensitive);
 }
 
 bool nameAllowed(const QString &name)
 {
     return !name.contains(QLatin1Char('}')) && !name.contains(QLatin1Char('>'));
+}
+
+QString nameRefusal(const QString &name)
+{
+    // Peers could not take apart a datagram whose name holds these characters; the rest is the
+    // suite's display-name rule.
+    if (!nameAllowed(name))
+        return QStringLiteral("A name cannot contain the characters } and >.");
+    return common::displayNameRefusal(name);
 }
 
 bool listable(const QString &sender)

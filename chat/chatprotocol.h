@@ -3,6 +3,7 @@
 // datagram is broadcast, so each copy keeps only what is addressed to it or to all.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace chatproto {
@@ -43,8 +44,9 @@ struct Parts {
 // Nothing when the datagram has no "}", no ">", or its first ">" stands before its first "}".
 std::optional<Parts> takeApart(const QString &datagram);
 
-// Addressed to `myname` (ignoring case) or to "ALL", and not sent by `myname` (with case).
-bool isForMe(const Parts &parts, const QString &myname);
+// Addressed to `myname` or to one of `otherNames` (ignoring case), or to "ALL", and not sent by
+// `myname` (with case).
+bool isForMe(const Parts &parts, const QString &myname, const QStringList &otherNames = {});
 
 // A sender's name that the user list takes: one that shows as a name, within the display-name
 // bound (the rules of common/displayname.h), without the characters that take a datagram apart
@@ -53,6 +55,11 @@ bool listable(const QString &sender);
 
 // A display name must not hold the characters that take a datagram apart.
 bool nameAllowed(const QString &name);
+
+// Why the chat cannot take a display name, or an empty text when it can: a name that does not
+// pass nameAllowed, or one the suite's display-name rule refuses. The name box asks again on it,
+// and a name read from a file that it refuses counts as no name.
+QString nameRefusal(const QString &name);
 
 // A port answer: a whole number from 1 to 65535, else nothing.
 std::optional<int> portNumber(const QString &answer);

@@ -616,7 +616,9 @@ void Form1::setup_Click()
 {
     Check4 = 1;
     Form2 &dialog = chat.form2();
+    setupNames = std::make_shared<QStringList>(QStringList{myname});
     dialog.exec();
+    setupNames.reset();
     if (chat.ended)
         return;
     Check4 = 0;

@@ -96,13 +96,19 @@ public:
     qint64 queBytes = 0;              // memory held by the datagrams queued by arrival
     // The own name each datagram arrived under, as runs over the tail of que (older items that
     // no run covers count under the current name): a line queued for the old name while the user
-    // renames is still the user's.
+    // renames is still the user's. One that arrived while Setup was open is also the user's when
+    // it is addressed to any name taken in that Setup, before or after it arrived.
     struct ArrivalName {
         int count;
         QString name;
+        std::shared_ptr<const QStringList> setupNames;   // null: it arrived while Setup was closed
     };
     QList<ArrivalName> arrivalNames;
+    // The names held since Setup was opened, while it is open (null otherwise): the user may take
+    // any of them before the datagrams queued meanwhile are processed.
+    std::shared_ptr<QStringList> setupNames;
     QString headArrivalName() const;  // the name the first item of que arrived under
+    QStringList headSetupNames() const;   // the Setup's names when it arrived while Setup was open
     void takeQueueHead();             // removes the first item of que with its bookkeeping
     bool headHasArrivalName() const;
     // What the processor would only drop is dropped as it arrives (arrivalOf): datagrams for
@@ -117,6 +123,9 @@ public:
         bool removes = false;         // a sign-off: it may remove its sender's row
         bool effective = false;       // a sign-off of a name listed, or queued to be, on arrival
         QString key;                  // userKey of the sender when it lists or removes
+        // Addressed to another name while Setup is open: it is the user's only if the user takes
+        // that name there. It does not count as a listing arrival may rely on.
+        bool maybe = false;
     };
     Arrival arrivalOf(const QString &datagram, QueuedMark *mark) const;
     // The marks of the datagrams arrival queued, as runs of arrivalNames cover the tail of que.

@@ -5,7 +5,6 @@
 #include "chat/chatprotocol.h"
 #include "chat/failure.h"
 #include "chat/form2.h"
-#include "common/displayname.h"
 #include "common/settingsfile.h"
 #include "common/settingskey.h"
 #include "common/version.h"
@@ -13,10 +12,6 @@
 #include "platform/udpsocket.h"
 
 #include <QFileInfo>
-
-namespace {
-const QString NameRefused = QStringLiteral("A name cannot contain the characters } and >.");
-}
 
 void Form1::Form_Load()
 {
@@ -98,6 +93,8 @@ void Form1::setName(const QString &name)
 {
     myname = platform::cp1252::toUpper(name);
     user = chatproto::prefix(myname);
+    if (setupNames && !setupNames->contains(myname))
+        setupNames->append(myname);
 }
 
 QString Form1::askName(const QString &prompt, const QString &title, const QString &defaultText)
@@ -106,9 +103,7 @@ QString Form1::askName(const QString &prompt, const QString &title, const QStrin
         const QString answer = chat.inputBox(prompt, title, defaultText);
         if (answer.isEmpty() || chat.ended)
             return answer;
-        // Peers could not take apart a datagram whose name holds these characters; the rest is
-        // the suite's display-name rule.
-        const QString refusal = chatproto::nameAllowed(answer) ? common::displayNameRefusal(answer) : NameRefused;
+        const QString refusal = chatproto::nameRefusal(answer);
         if (refusal.isEmpty())
             return answer;
         chat.msgBox(refusal, platform::OKOnly, platform::Exclamation);
@@ -120,7 +115,10 @@ void Form1::getmyname_Click()
     if (myname.isEmpty()) {
         if (QFileInfo::exists(chat.path(common::SettingsFileName.toString()))) {
             const common::SettingsFile client = common::SettingsFile::read(chat.p.programFolder);
-            if (const auto name = client.value(common::MyNameKey, common::SettingsFile::Pick::Last))
+            // The client's name rule lets through names the chat cannot carry: such a name
+            // counts as none, and the box asks.
+            if (const auto name = client.value(common::MyNameKey, common::SettingsFile::Pick::Last);
+                name && chatproto::nameRefusal(*name).isEmpty())
                 setName(*name);
         }
         if (myname.isEmpty()) {

@@ -86,11 +86,19 @@ int Form1::rowsAfterQueue() const
 // under. A sign-on or presence reply lists nobody new when its sender is listed and no queued
 // sign-off of that name waits, or, while no queued sign-off can remove a row, when its sender is
 // queued to be listed already or the list will be full when it is reached.
+//
+// While Setup is open, a datagram for another name is kept as well: the user may still take that
+// name there, and it is judged once the names are known (processDatagram).
 Form1::Arrival Form1::arrivalOf(const QString &m, QueuedMark *mark) const
 {
     const std::optional<chatproto::Parts> parts = chatproto::takeApart(m);
-    if (!parts || !chatproto::isForMe(*parts, myname))
+    if (!parts)
         return Arrival::NoEffect;
+    if (!chatproto::isForMe(*parts, myname, setupNames ? *setupNames : QStringList())) {
+        if (!setupNames || parts->sender == myname)
+            return Arrival::NoEffect;
+        mark->maybe = true;
+    }
     const qsizetype p1 = parts->brace;
     const bool signOn = m.indexOf(chatproto::SignedOn, p1) >= 0 || m.indexOf(chatproto::PresenceTag, p1) >= 0;
     const bool shown = !(QStringView(m).mid(p1 + 1).contains(chatproto::PresenceTag) || m.contains(chatproto::SignedOn));
@@ -103,6 +111,12 @@ Form1::Arrival Form1::arrivalOf(const QString &m, QueuedMark *mark) const
     // A datagram that both lists and signs off its sender lists it and then removes it: it may
     // remove a row the bound counts, as a sign-off of a listed name does.
     mark->effective = mark->removes && (listed || queuedListings.contains(key) || mark->lists);
+    if (mark->maybe) {
+        // Whether it lists anybody is known only when it is processed; a sign-off of it still
+        // counts, so that arrival keeps what may list its sender again.
+        mark->lists = false;
+        return Arrival::Queue;
+    }
     if (shown || mark->removes)
         return Arrival::Queue;
     if (!mark->lists)
@@ -135,12 +149,16 @@ void Form1::SckUDP_DataArrival(int)
         case Arrival::Queue:
             break;
         }
-        if (que.size() >= MaxQueue || queBytes + queuedBytes(text) > MaxQueueBytes)
+        // Datagrams for other names that wait while Setup is open take at most half the queue,
+        // so that they never crowd out the user's own.
+        const int share = mark.maybe ? 2 : 1;
+        if (que.size() >= MaxQueue / share || queBytes + queuedBytes(text) > MaxQueueBytes / share)
             continue;
         que << text;
         queBytes += queuedBytes(text);
-        if (arrivalNames.isEmpty() || arrivalNames.last().name != myname)
-            arrivalNames.append({0, myname});
+        if (arrivalNames.isEmpty() || arrivalNames.last().name != myname ||
+            arrivalNames.last().setupNames != setupNames)
+            arrivalNames.append({0, myname, setupNames});
         ++arrivalNames.last().count;
         mark.switchBefore = std::exchange(switchAfterQueue, false);
         if (mark.lists)
@@ -166,6 +184,13 @@ bool Form1::headHasArrivalName() const
 QString Form1::headArrivalName() const
 {
     return headHasArrivalName() ? arrivalNames.first().name : myname;
+}
+
+QStringList Form1::headSetupNames() const
+{
+    if (!headHasArrivalName() || !arrivalNames.first().setupNames)
+        return QStringList();
+    return *arrivalNames.first().setupNames;
 }
 
 void Form1::takeQueueHead()
@@ -232,7 +257,7 @@ void Form1::Timer3_Timer()
 void Form1::processDatagram(const QString &m, bool *sound)
 {
     const std::optional<chatproto::Parts> parts = chatproto::takeApart(m);
-    if (!parts || !chatproto::isForMe(*parts, headArrivalName()))
+    if (!parts || !chatproto::isForMe(*parts, headArrivalName(), headSetupNames()))
         return;
     const qsizetype p1 = parts->brace;
 

@@ -3,6 +3,7 @@
 #include "chat/form1.h"
 
 #include "chat/chat.h"
+#include "chat/chatprotocol.h"
 #include "chat/failure.h"
 #include "common/settingsfile.h"
 #include "common/settingskey.h"
@@ -120,7 +121,9 @@ void Form1::readLocalSettingsLines(const QStringList &lines)
         const QString value = line.mid(common::SettingsKeyFieldLength);
         step([&] {
             if (key == keyField("MYNAME")) {
-                setName(value);
+                // A name the name box would refuse counts as none: it is asked for, and the
+                // file is not written with it again.
+                setName(chatproto::nameRefusal(value).isEmpty() ? value : QString());
             } else if (key == keyField("SOUNDON")) {
                 setBoxValue(Check1, value);
             } else if (key == keyField("AUTOPOPUP")) {

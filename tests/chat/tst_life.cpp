@@ -73,6 +73,83 @@ private slots:
         QCOMPARE(t.readLines("chatsettings.txt").at(4), keyLine("MYNAME", "BEA"));
     }
 
+    // A name read from the client's settings.txt or from chatsettings.txt that the name box would
+    // refuse counts as none: the box asks as at a first start, the name given there is signed on
+    // and saved, and the refused one is never written back, even when the box is cancelled after
+    // a repair of the ports has rewritten the file.
+    void aNameFromAFileFollowsTheNameBoxRule_data()
+    {
+        QTest::addColumn<bool>("chatFile");   // the name in chatsettings.txt, else in settings.txt
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("refusal"); // empty: the name is taken
+        const QString travel = Refused;
+        const QString all = "The name ALL is kept for messages to all users.\r\nPlease choose another name.";
+        const QString noShow = "The name must show: at least one letter, digit or sign, and no tab or other control "
+                               "character.";
+        for (const bool chatFile : {false, true}) {
+            const char *file = chatFile ? "chatsettings.txt" : "settings.txt";
+            auto row = [&](const char *what) -> QTestData & { return QTest::addRow("%s: %s", file, what); };
+            row("angle") << chatFile << "jo>hn" << travel;
+            row("brace") << chatFile << "jo}hn" << travel;
+            row("ALL") << chatFile << "all" << all;
+            row("blanks only") << chatFile << "   " << noShow;
+            row("a control character") << chatFile << "jo\x01hn" << noShow;
+            row("257 characters") << chatFile << QString(257, 'n') << "The name is too long: at most 256 characters.";
+            row("a name that is taken") << chatFile << "jo hn" << QString();
+        }
+    }
+    void aNameFromAFileFollowsTheNameBoxRule()
+    {
+        QFETCH(bool, chatFile);
+        QFETCH(QString, stored);
+        QFETCH(QString, refusal);
+        // The name box's own rule on the same text.
+        {
+            TestChat box(segment);
+            box.dialogs->pushText(stored);
+            box.dialogs->pushButton(platform::OK);
+            box.dialogs->pushText("");
+            box.load();
+            QCOMPARE(box.dialogs->texts().value(1), refusal.isEmpty() ? QString() : refusal);
+        }
+        segment.sent.clear();
+        const QString upper = platform::cp1252::toUpper(stored);
+        for (const bool cancel : {false, true}) {
+            TestChat t(segment, "10.0.0.1", "jsmith");
+            // One port only: the ports are repaired and the file written before the name is settled.
+            t.writeLines("chatsettings.txt", {keyLine("MYNAME", chatFile ? stored : QString()),
+                                              keyLine("CHATLISTENINGPORT", "5000")});
+            if (!chatFile)
+                t.writeLines("settings.txt", {"Tavix Instant Messaging v1.5.3", "Settings file",
+                                              keyLine("MY NAME", stored), "End"});
+            t.dialogs->pushText(cancel ? QString() : QStringLiteral("john"));
+            t.load();
+            const QStringList file = t.readLines("chatsettings.txt");
+            if (refusal.isEmpty()) {
+                QVERIFY(t.dialogs->shown.isEmpty());
+                QCOMPARE(t.f().myname, upper);
+                QCOMPARE(sentTexts(segment), QStringList({"ALL}" + upper + "> Signed On (" + Stamp + ")"}));
+                QCOMPARE(file.at(4), keyLine("MYNAME", upper));
+                break;
+            }
+            QCOMPARE(t.dialogs->texts(), QStringList{NoName});
+            QCOMPARE(t.dialogs->shown[0].defaultText, "jsmith");
+            QVERIFY2(!file.contains(keyLine("MYNAME", upper)), qPrintable(file.join('|')));
+            if (cancel) {
+                QCOMPARE(file.at(4), keyLine("MYNAME", ""));
+                QVERIFY(t.chat->ended);
+                QVERIFY(segment.sent.isEmpty());
+                continue;
+            }
+            QCOMPARE(t.f().myname, "JOHN");
+            QCOMPARE(t.f().user, "JOHN> ");
+            QCOMPARE(sentTexts(segment), QStringList({"ALL}JOHN> Signed On (" + Stamp + ")"}));
+            QCOMPARE(t.transcript(), QStringList({"JOHN> Signed On (" + Stamp + ")"}));
+            QCOMPARE(file.at(4), keyLine("MYNAME", "JOHN"));
+            segment.sent.clear();
+        }
+    }
+
     void cancelAtTheNameBoxEndsBeforeAnythingIsSent()
     {
         TestChat t(segment);

@@ -8,6 +8,7 @@
 #include "common/displayname.h"
 
 #include <QTextBlock>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -495,33 +496,171 @@ private slots:
         QCOMPARE(jim.f().users(), QStringList({"A", "B", "E"}));
     }
 
-    // A line that arrived for the old name while Setup renames the user is still shown; what
-    // arrives for the old name afterwards is not the user's any more.
+    // A line that arrived for the old name while Setup renames the user is still shown, and so is
+    // one for the old name that arrives before Setup is closed; the own broadcast is not.
     void aLineQueuedForTheOldNameSurvivesARename()
     {
         TestChat bob(segment);
         bob.startQuiet(segment, "BOB");
         bob.f().Check1->setChecked(false);
         auto sender = peer();
-        bob.f().Check4 = 1;   // Setup is open: the queue waits
-        sender->sendData("BOB}JOHN> for bob");
-        sender->sendData("ALL}BOB> bob's own broadcast");
-        segment.flush();
-        bob.dialogs->pushText("jane");
-        bob.chat->form2().changename_Click();
-        QCOMPARE(bob.f().myname, "JANE");
-        segment.flush();   // the old name's sign-off comes back
-        sender->sendData("BOB}JOHN> too late for bob");
-        sender->sendData("JANE}JOHN> for jane");
-        segment.flush();
-        bob.f().Check4 = 0;
+        QTimer::singleShot(0, [&] {
+            sender->sendData("BOB}JOHN> for bob");
+            sender->sendData("ALL}BOB> bob's own broadcast");
+            segment.flush();
+            bob.dialogs->pushText("jane");
+            bob.chat->form2().changename_Click();
+            QCOMPARE(bob.f().myname, "JANE");
+            segment.flush();   // the old name's sign-off comes back
+            sender->sendData("BOB}JOHN> too late for bob");
+            sender->sendData("JANE}JOHN> for jane");
+            segment.flush();
+            bob.chat->form2().GlyphButton1_Click();
+        });
+        bob.f().setup_Click();   // Setup is open: the queue waits
         bob.drain();
         const QStringList lines = bob.transcript();
         QVERIFY2(lines.contains("JOHN> for bob"), qPrintable(lines.join('|')));
         QVERIFY(lines.contains("JOHN> for jane"));
         QVERIFY(!lines.contains("BOB> bob's own broadcast"));
-        QVERIFY(!lines.contains("JOHN> too late for bob"));
+        QVERIFY(lines.contains("JOHN> too late for bob"));
         QVERIFY(bob.f().arrivalNames.isEmpty());
+    }
+
+    // Setup open: lines for the name held then and for the name taken there reach the user, from
+    // before the rename and after it, in the order they came and in their colour turn; lines for
+    // other names and the own broadcasts do not, and once Setup is closed the old name is another
+    // user's. Without a rename, a line for another name that waited takes no turn.
+    void linesForEitherNameSurviveARenameInSetup_data()
+    {
+        QTest::addColumn<QString>("rename");   // the answer at "Change My Name"; empty: no rename
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("BEN renames to BENNY")
+            << "benny" << QStringList{"ANN> for ben", "ANN> for benny", "ANN> to all", "ANN> later for ben",
+                                      "ANN> later for benny", "ANN> after for benny", "ANN> last"};
+        QTest::newRow("BEN renames to BENNY and back")
+            << "benny,ben" << QStringList{"ANN> for ben", "ANN> for benny", "ANN> to all", "ANN> later for ben",
+                                          "ANN> later for benny", "ANN> after for ben", "ANN> last"};
+        QTest::newRow("no rename") << "" << QStringList{"ANN> for ben", "ANN> to all", "ANN> later for ben",
+                                                         "ANN> after for ben", "ANN> last"};
+    }
+    void linesForEitherNameSurviveARenameInSetup()
+    {
+        QFETCH(QString, rename);
+        QFETCH(QStringList, shown);
+        TestChat ben(segment);
+        ben.startQuiet(segment, "BEN");
+        ben.f().Check1->setChecked(false);
+        addRow(ben.f(), "ANN");
+        auto sender = peer();
+        QTimer::singleShot(0, [&] {
+            QCOMPARE(ben.f().Check4, 1);
+            for (const char *d : {"BEN}ANN> for ben", "BENNY}ANN> for benny", "JIM}ANN> for jim", "ALL}BEN> own",
+                                  "ALL}ANN> to all"})
+                sender->sendData(d);
+            segment.flush();
+            for (const QString &name : rename.split(',', Qt::SkipEmptyParts)) {
+                ben.dialogs->pushText(name);
+                ben.chat->form2().changename_Click();
+            }
+            segment.flush();   // the old names' sign-offs come back
+            for (const char *d : {"BEN}ANN> later for ben", "BENNY}ANN> later for benny", "JIM}ANN> later for jim"})
+                sender->sendData(d);
+            segment.flush();
+            ben.chat->form2().GlyphButton1_Click();
+        });
+        ben.f().setup_Click();
+        QVERIFY(ben.f().setupNames == nullptr);
+        segment.flush();   // Close's sign-off and sign-on under the name kept, and ANN is gone
+        for (const char *d : {"BEN}ANN> after for ben", "BENNY}ANN> after for benny", "ALL}ANN> last"})
+            sender->sendData(d);
+        segment.flush();
+        QTRY_VERIFY_WITH_TIMEOUT(ben.f().que.isEmpty(), 10000);
+        QVERIFY(ben.f().arrivalNames.isEmpty());
+
+        // The own sign-offs of the names left (red) are not chat lines.
+        QStringList lines;
+        QList<int> colours;
+        const QStringList transcript = ben.transcript();
+        for (int i = 1; i < transcript.size(); ++i) {
+            if (transcript[i].contains("> Signed Off ("))
+                continue;
+            lines << transcript[i];
+            colours << ben.lineColour(i);
+        }
+        QCOMPARE(lines, shown);
+        // Each line accepted turns the colour; so does each sign-off heard, shown in red.
+        int turn = 0;
+        for (int i = 1, k = 0; i < transcript.size(); ++i) {
+            ++turn;
+            if (transcript[i].contains("> Signed Off ("))
+                continue;
+            QCOMPARE(colours[k++], turn % 2 ? chatcolor::Purple : chatcolor::Blue);
+        }
+    }
+
+    // While Setup is open, lines for other names wait in at most half the queue: a busy segment
+    // never crowds out a line for the user.
+    void linesForOtherNamesTakeAtMostHalfTheQueueInSetup()
+    {
+        TestChat ben(segment);
+        ben.startQuiet(segment, "BEN");
+        ben.f().Check1->setChecked(false);
+        auto sender = peer();
+        int waiting = -1;
+        QTimer::singleShot(0, [&] {
+            for (int i = 0; i < Form1::MaxQueue; ++i)
+                sender->sendData(QStringLiteral("JIM}EVE> %1").arg(i));
+            sender->sendData("BEN}EVE> mine");
+            segment.flush();
+            waiting = int(ben.f().que.size());
+            ben.chat->form2().GlyphButton1_Click();
+        });
+        ben.f().setup_Click();
+        QCOMPARE(waiting, Form1::MaxQueue / 2 + 1);
+        QCOMPARE(ben.f().que.last(), "BEN}EVE> mine");
+        ben.drain();
+        QCOMPARE(ben.transcript().mid(1), QStringList{"EVE> mine"});
+        QCOMPARE(ben.lineColour(1), chatcolor::Purple);
+    }
+
+    // Find Users pressed while lines wait in the queue: the list empties and refills from the
+    // answers, and the lines after it keep the turn that each accepted datagram takes, those
+    // dropped on arrival included.
+    void findUsersWithDatagramsQueuedKeepsTheColourTurn()
+    {
+        TestChat bob(segment);
+        bob.startQuiet(segment, "BOB");
+        addRow(bob.f(), "JOHN");
+        addRow(bob.f(), "JANE");
+        bob.sound->hold = true;   // the first line's sound holds the queue
+        auto sender = peer();
+        const QString onJohn = "ALL}JOHN> Signed On (" + Stamp + ")";
+        for (const QString &d : {QStringLiteral("BOB}JOHN> one"), QStringLiteral("BOB}JANE> two"), onJohn,
+                                 QStringLiteral("BOB}JOHN> |~\\%"), QStringLiteral("BOB}JANE> three")})
+            sender->sendData(d);
+        segment.flush();
+        QTRY_VERIFY_WITH_TIMEOUT(bob.f().soundPlaying, 10000);
+        QVERIFY(!bob.f().que.isEmpty());
+        QTest::mouseClick(bob.f().GlyphButton1, Qt::LeftButton);   // Find Users
+        QVERIFY(bob.f().users().isEmpty());
+        segment.flush();   // the own sign-off and sign-on come back
+        for (const QString &d : {QStringLiteral("BOB}JOHN> |~\\%"), QStringLiteral("BOB}JANE> |~\\%"),
+                                 QStringLiteral("BOB}JANE> |~\\%"), QStringLiteral("BOB}JOHN> four"),
+                                 QStringLiteral("ALL}JANE> five")})
+            sender->sendData(d);
+        segment.flush();
+        bob.sound->hold = false;
+        bob.sound->release();
+        QTRY_VERIFY_WITH_TIMEOUT(bob.f().que.isEmpty() && !bob.f().soundPlaying, 10000);
+        bob.sound->release();
+        QCOMPARE(bob.f().users(), QStringList({"JANE", "JOHN"}));
+        QCOMPARE(bob.transcript(), QStringList({OwnLine, "JOHN> one", "JANE> two", "JANE> three", "JOHN> four",
+                                                "JANE> five"}));
+        // one, two, a sign-on, a reply, three, three replies, four, five.
+        const QList<int> turns{1, 2, 5, 9, 10};
+        for (int i = 0; i < turns.size(); ++i)
+            QCOMPARE(bob.lineColour(i + 1), turns[i] % 2 ? chatcolor::Purple : chatcolor::Blue);
     }
 
     void aDatagramThatFailsIsDroppedAndTheNextTaken()

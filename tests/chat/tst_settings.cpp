@@ -42,6 +42,12 @@ private slots:
         const QString ask = QStringLiteral("No username found\r\n\r\nPlease enter your name:");
         QTest::newRow("empty name counts as missing")
             << QStringList{key("MYNAME", "")} << "ALICE" << 1 << 1 << 4113 << 4114 << QStringList{ask};
+        // The name box's rule: a name it would refuse counts as missing, and the last line counts.
+        QTest::newRow("refused name counts as missing")
+            << QStringList{key("MYNAME", "jo>hn")} << "ALICE" << 1 << 1 << 4113 << 4114 << QStringList{ask};
+        QTest::newRow("refused name after a good one")
+            << QStringList{key("MYNAME", "ANN"), key("MYNAME", "A}NN")} << "ALICE" << 1 << 1 << 4113 << 4114
+            << QStringList{ask};
         QTest::newRow("comma stays in the name")
             << QStringList{key("MYNAME", "John, Jr")} << "JOHN, JR" << 1 << 1 << 4113 << 4114 << QStringList{};
         QTest::newRow("later line wins, empty one skipped")

@@ -300,9 +300,10 @@ QStringList chatState(const TestChat &c, const platform::MemorySegment &segment)
 // through its arrival filter and another straight into its queue: both must end with the same
 // transcript, list and answers. A record shorter than a datagram that is kept lets the filtering
 // copy process as many datagrams as its first byte says (modulo 8) before the rest arrives, so
-// the filter meets every state of the queue. Both lists take a few users only, so that inputs
-// fill them. Every triple of records, read as recipient, sender and text, must also be taken
-// apart as such a line is made.
+// the filter meets every state of the queue; a record of the two bytes FF and n instead opens
+// Setup (n modulo 4 = 0), closes it (1) or takes the name BOB (2) or ALICE (3) while it is open,
+// in both copies. Both lists take a few users only, so that inputs fill them. Every triple of
+// records, read as recipient, sender and text, must also be taken apart as such a line is made.
 QString chatTarget(const QByteArray &input)
 {
     Programs &p = programs();
@@ -315,6 +316,8 @@ QString chatTarget(const QByteArray &input)
     // settings target reads other ones into the same program.
     for (auto [t, segment] : {std::pair{&c, &p.chatSegment}, std::pair{&ref, &p.chatReferenceSegment}}) {
         Form1 &w = t->f();
+        w.setupNames.reset();
+        w.Check4 = 0;
         w.setName(QStringLiteral("ALICE"));
         w.setListeningPort(Form1::DefaultListeningPort);
         w.setSendingPort(Form1::DefaultSendingPort);
@@ -330,7 +333,48 @@ QString chatTarget(const QByteArray &input)
         else
             w.Timer3_Timer();
     };
+    // The copies' own answers come back to them, through their filters alike.
+    auto settle = [&] {
+        for (auto [t, segment] : {std::pair{&c, &p.chatSegment}, std::pair{&ref, &p.chatReferenceSegment}}) {
+            t->drain();
+            segment->flush();
+            t->drain();
+        }
+    };
+    // Setup as its dialog opens and closes it (the queue waits meanwhile) and renames the user.
+    // Both copies settle before it opens, so that each answers what came before under the name
+    // held then.
+    auto setup = [&](int op) {
+        if (op == 0 && !f.setupNames)
+            settle();
+        for (TestChat *t : {&c, &ref}) {
+            Form1 &w = t->f();
+            if (op == 0 && !w.setupNames) {
+                w.Check4 = 1;
+                w.setupNames = std::make_shared<QStringList>(QStringList{w.myname});
+            } else if (op == 1 && w.setupNames) {
+                w.setupNames.reset();
+                w.Check4 = 0;
+                w.startQueue();
+            } else if (op >= 2 && w.setupNames) {
+                w.setName(op == 2 ? QStringLiteral("BOB") : QStringLiteral("ALICE"));
+            }
+        }
+    };
+    // The copy that queues everything keeps, as arrival does, the name each datagram came under.
+    auto queueAll = [&ref](const QString &text) {
+        Form1 &w = ref.f();
+        w.que << text;
+        if (w.arrivalNames.isEmpty() || w.arrivalNames.last().name != w.myname ||
+            w.arrivalNames.last().setupNames != w.setupNames)
+            w.arrivalNames.append({0, w.myname, w.setupNames});
+        ++w.arrivalNames.last().count;
+    };
     for (const QByteArray &d : list) {
+        if (d.size() == 2 && quint8(d[0]) == 0xFF) {
+            setup(quint8(d[1]) % 4);
+            continue;
+        }
         if (d.size() < chatproto::MinDatagramLength) {
             for (int k = d.isEmpty() ? 0 : quint8(d[0]) % 8; k > 0 && (!f.que.isEmpty() || f.soundPlaying); --k)
                 tick(f);
@@ -338,14 +382,10 @@ QString chatTarget(const QByteArray &input)
         }
         p.chatPeer->sendData(platform::cp1252::decode(d));
         p.chatSegment.flush();
-        ref.receive(platform::cp1252::decode(d));
+        queueAll(platform::cp1252::decode(d));
     }
-    // The copies' own answers come back to them, through their filters alike.
-    for (auto [t, segment] : {std::pair{&c, &p.chatSegment}, std::pair{&ref, &p.chatReferenceSegment}}) {
-        t->drain();
-        segment->flush();
-        t->drain();
-    }
+    setup(1);
+    settle();
     for (TestChat *t : {&c, &ref}) {
         if (t->chat->ended)
             return QStringLiteral("the chat program ended");

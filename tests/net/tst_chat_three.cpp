@@ -30,7 +30,7 @@ public:
         peer_ = std::make_unique<NetPeer>(lab, ns, QCoreApplication::applicationDirPath() + QStringLiteral("/tavix_chatdriver"),
                                           QStringList{folder_.path()}, env);
     }
-    QString call(const QString &command) { return peer_->call(command); }
+    QString call(const QString &command, int timeoutMs = 30000) { return peer_->call(command, timeoutMs); }
     QStringList dump(const QString &command)
     {
         QStringList lines = peer_->callLines(command, QStringLiteral("end"));
@@ -123,6 +123,114 @@ private slots:
         QFile settings(ben.folder() + "/chatsettings.txt");
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QVERIFY(settings.readAll().contains("[MYNAME              ]=BEN\r\n"));
+    }
+
+    // The client's settings.txt (or chatsettings.txt) names the user jo>hn, a name the chat's name
+    // box refuses: the box asks as at a first start, and the name given there is the one the
+    // others list and write to.
+    void aNameFromAFileTheBoxWouldRefuseIsAskedFor_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("the client's settings.txt")
+            << "settings.txt"
+            << QByteArray("Tavix Instant Messaging v1.5.3\r\nSettings file\r\n[MY NAME             ]=jo>hn\r\nEnd\r\n");
+        QTest::newRow("chatsettings.txt") << "chatsettings.txt"
+                                          << QByteArray("[SOUNDON             ]=0\r\n[MYNAME              ]=jo}hn\r\n");
+    }
+    void aNameFromAFileTheBoxWouldRefuseIsAskedFor()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        NetLab lab(3);
+        NETLAB_REQUIRE(lab);
+        NetPeer listener(lab, lab.host(2));
+        QCOMPARE(listener.call("new l"), "ok");
+        QCOMPARE(listener.call("bind l 4113"), "ok 4113");
+
+        ChatDriver john(lab, lab.host(0), "jsmith"), ben(lab, lab.host(1), "ben");
+        QFile stored(john.folder() + "/" + file);
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        QCOMPARE(stored.write(content), content.size());
+        stored.close();
+        QCOMPARE(ben.call("start " + hex("ben")), "ok");
+        QCOMPARE(john.call("start " + hex("john")), "ok");
+        QCOMPARE(john.dump("boxes"), QStringList{"No username found\r\n\r\nPlease enter your name:"});
+        QTRY_COMPARE_WITH_TIMEOUT(ben.users(), QStringList{"JOHN"}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(john.users(), QStringList{"BEN"}, 20000);
+        QStringList heard = withoutStamp(listener.receiveTexts("l", 4, 3));
+        QVERIFY2(heard.contains("ALL}JOHN> Signed On (T)"), qPrintable(heard.join('|')));
+
+        // A line to the user reaches him, and his answer reaches its sender.
+        QCOMPARE(ben.call("tick " + hex("JOHN")), "ok");
+        QCOMPARE(ben.call("send " + hex("hello john")), "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(john.transcript().contains("BEN> hello john"), 20000);
+        QCOMPARE(john.call("tick " + hex("BEN")), "ok");
+        QCOMPARE(john.call("send " + hex("hi ben")), "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(ben.transcript().contains("JOHN> hi ben"), 20000);
+        QCOMPARE(listener.receiveTexts("l", 2, 3), QStringList({"JOHN}BEN> hello john", "BEN}JOHN> hi ben"}));
+
+        QFile written(john.folder() + "/chatsettings.txt");
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray saved = written.readAll();
+        QVERIFY2(saved.contains("[MYNAME              ]=JOHN\r\n"), saved.constData());
+        QVERIFY(!saved.contains("JO>HN") && !saved.contains("JO}HN"));
+    }
+
+    // BEN opens Setup; ANN (a peer on another desktop) writes to BEN, to BENNY and to JIM; BEN
+    // renames to BENNY; ANN writes to BEN again; BEN closes Setup. Both names' lines reach BEN in
+    // the order sent, purple and blue in turn around the old name's red sign-off, and JIM's do
+    // not; once Setup is closed, BEN is another user's name.
+    void noLineIsLostAcrossARenameInSetup()
+    {
+        NetLab lab(2);
+        NETLAB_REQUIRE(lab);
+        NetPeer ann(lab, lab.host(1));
+        QCOMPARE(ann.call("new l"), "ok");
+        QCOMPARE(ann.call("bind l 4113"), "ok 4113");
+        QCOMPARE(ann.call("new s"), "ok");
+        QCOMPARE(ann.call("bind s 4114"), "ok 4114");
+        auto annSends = [&](const QString &text) {
+            QCOMPARE(ann.call("send s 255.255.255.255 4113 " + NetPeer::hex(text.toLatin1())), "ok");
+        };
+
+        ChatDriver ben(lab, lab.host(0), "ben");
+        QCOMPARE(ben.call("start " + hex("ben")), "ok");
+        QCOMPARE(withoutStamp(ann.receiveTexts("l", 1, 3)), QStringList({"ALL}BEN> Signed On (T)"}));
+        annSends("ALL}ANN> Signed On (9:00 am 1/2/26)");
+        QTRY_COMPARE_WITH_TIMEOUT(ben.users(), QStringList{"ANN"}, 20000);
+        ann.receiveTexts("l", 2, 3);
+
+        QCOMPARE(ben.call("setup"), "ok");
+        annSends("BEN}ANN> for ben");
+        annSends("BENNY}ANN> for benny");
+        annSends("JIM}ANN> for jim");
+        QTRY_COMPARE_WITH_TIMEOUT(ben.call("queued"), QStringLiteral("ok 3"), 20000);
+        QCOMPARE(ben.call("rename " + hex("benny")), "ok");
+        // ANN hears its own three lines and the old name's sign-off.
+        QVERIFY(withoutStamp(ann.receiveTexts("l", 4, 3)).contains("ALL}BEN> Signed Off (T)"));
+        annSends("BEN}ANN> later for ben");
+        // The old name's sign-off, heard back, waits too.
+        QTRY_COMPARE_WITH_TIMEOUT(ben.call("queued"), QStringLiteral("ok 5"), 20000);
+        QVERIFY(ben.transcript().size() == 1);   // the queue waits while Setup is open
+        QCOMPARE(ben.call("setupclose"), "ok");
+        const QStringList signOn = withoutStamp(ann.receiveTexts("l", 3, 3));
+        QCOMPARE(signOn.mid(1), QStringList({"ALL}BENNY> Signed Off (T)", "ALL}BENNY> Signed On (T)"}));
+        annSends("BENNY}ANN> |~\\%");   // ANN answers the new name
+        annSends("BEN}ANN> after for ben");
+        annSends("BENNY}ANN> after for benny");
+        QCOMPARE(ben.call("idle 20000", 30000), "ok");
+        QTRY_COMPARE_WITH_TIMEOUT(ben.users(), QStringList{"ANN"}, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ben.transcript().contains("ANN> after for benny"), 20000);
+        QCOMPARE(ben.call("idle 20000", 30000), "ok");
+
+        const QStringList lines = withoutStamp(ben.transcript());
+        QCOMPARE(lines, QStringList({"BEN> Signed On (T)", "ANN> for ben", "ANN> for benny", "BEN> Signed Off (T)",
+                                     "ANN> later for ben", "ANN> after for benny"}));
+        // Green, then one turn a datagram accepted: ANN's sign-on, the three lines and the sign-off
+        // (red), the line after it; the answer and the line after Setup.
+        const QString purple = QString::number(0xC000C0, 16), blue = QString::number(0xFF0000, 16);
+        QCOMPARE(ben.dump("colours"), QStringList({QString::number(0x8000, 16), blue, purple, "ff", purple, purple}));
     }
 
     void theRealProgramSignsOnAndAnswers()

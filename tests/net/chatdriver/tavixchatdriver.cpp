@@ -8,15 +8,22 @@
 //   all                 ticks "All Users"
 //   send HEX            types the text into the input box and presses Enter
 //   find                "Find Users"
+//   setup               "Setup": answers "ok", then the settings dialog is open (modal) and the
+//                       commands that follow are taken while it is
+//   rename HEX          "Change My Name" in the open dialog, answered with HEX
+//   setupclose          the dialog's "Close"
+//   queued              datagrams waiting in the receive queue: "ok N"
 //   idle MS             runs the event loop until the queue is empty (at most MS)
 //   close yes|no        "X", the question answered so
 //   users | transcript | boxes    dumps state, each line HEX of UTF-8, then "end N"
+//   colours             the transcript lines' colours (0xBBGGRR, hex), one a line, then "end N"
 //   length              the transcript's length in characters (line breaks count two): "ok N"
 //   pending1            datagrams kept by the sending socket: "ok N"
 //   ping                "pong", once the event loop gets to it
 //   quit
 #include "chat/chat.h"
 #include "chat/form1.h"
+#include "chat/form2.h"
 #include "platform/udpsocket.h"
 #include "../driverio.h"
 
@@ -24,6 +31,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <csignal>
 #include <iostream>
@@ -86,6 +95,37 @@ int main(int argc, char **argv)
         } else if (cmd == QLatin1String("find")) {
             f.GlyphButton1_Click();
             out(QStringLiteral("ok"));
+        } else if (cmd == QLatin1String("setup")) {
+            out(QStringLiteral("ok"));
+            f.setup_Click();
+        } else if (cmd == QLatin1String("rename")) {
+            if (!chat.hasForm2() || !chat.form2().isVisible()) {
+                out(QStringLiteral("error no dialog"));
+                return;
+            }
+            dialogs->pushText(unhex(w.value(1)));
+            chat.form2().changename_Click();
+            out(QStringLiteral("ok"));
+        } else if (cmd == QLatin1String("setupclose")) {
+            if (!chat.hasForm2() || !chat.form2().isVisible()) {
+                out(QStringLiteral("error no dialog"));
+                return;
+            }
+            chat.form2().GlyphButton1_Click();
+            out(QStringLiteral("ok"));
+        } else if (cmd == QLatin1String("queued")) {
+            out(QStringLiteral("ok %1").arg(f.que.size()));
+        } else if (cmd == QLatin1String("colours")) {
+            QStringList colours;
+            for (QTextBlock b = f.chattxt->document()->begin(); b.isValid(); b = b.next()) {
+                if (b.text().isEmpty() && !b.next().isValid())
+                    break;
+                QTextCursor c(b);
+                c.movePosition(QTextCursor::NextCharacter);
+                const QColor col = c.charFormat().foreground().color();
+                colours << QString::number(col.red() | (col.green() << 8) | (col.blue() << 16), 16);
+            }
+            dump(colours);
         } else if (cmd == QLatin1String("idle")) {
             QElapsedTimer t;
             t.start();
