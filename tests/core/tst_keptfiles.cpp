@@ -213,6 +213,33 @@ private slots:
         if (fault == QLatin1String("settings unreadable"))
             QCOMPARE(peek(settingsPath), settingsBefore);
     }
+    // The users-file reset asked for at a re-read cannot be written: the stored users are read all
+    // the same, so that the next save (a new user) keeps them; the reset is tried at the next read.
+    void failedUsersResetKeepsTheUsers()
+    {
+        TestClient t(segment);
+        t.writeLines(QStringLiteral("settings.txt"), settingsFile(QStringLiteral("ALICE LEE"), {{"STARTWITHWINDOWS", "0"}}));
+        const QStringList users = {"[PC1\\ALICE]=ALICE LEE", "[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL", "[PC4\\DAVE]=DAVE"};
+        t.writeLines(QStringLiteral("users.txt"), users);
+        start(t);
+        t.dispatchAll();
+        t.writeLines(QStringLiteral("settings.txt"),
+                     settingsFile(QStringLiteral("ALICE LEE"), {{"STARTWITHWINDOWS", "0"}, {"STARTCLEARUSERCACHE", "1"}}));
+        std::optional<StepFailure> failure;
+        {
+            FileSizeLimit noRoom(8);
+            QVERIFY(noRoom.ok());
+            failure = tryStep([&] { t.main().loadusers_Click(); });
+        }
+        QVERIFY(failure);
+        QCOMPARE(t.main().cachecleared, 0);
+        t.receive(QStringLiteral("**-[PC9\\EVE]=EVE"));
+        t.dispatchAll();
+        QCOMPARE(t.readLines(QStringLiteral("users.txt")), users + QStringList{"[PC9\\EVE]=EVE"});
+        // The next read resets the file.
+        t.main().loadusers_Click();
+        QCOMPARE(t.readLines(QStringLiteral("users.txt")), QStringList{"[PC1\\ALICE]=ALICE LEE"});
+    }
     // A name change reads settings.txt again (to keep the saved preferences) through the run's
     // read guard: a file that became unreadable during the run is then held from every later
     // save, and a file mended since the start is written again.
