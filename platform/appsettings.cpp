@@ -40,12 +40,6 @@ QString keyPath(const QString &app, const QString &section, const QString &key)
     return app + u'/' + section + u'/' + key;
 }
 
-}  // namespace
-
-AppSettings::AppSettings(const QString &file) : file_(file.isEmpty() ? defaultFile() : file) {}
-
-namespace {
-
 // An exclusive lock on a folder, held while this object lives. The system lets it go when the
 // process ends in any way, a kill included, so a crashed save never leaves it taken (a lock file
 // cut off before its owner was written in it would, until it counted as stale).
@@ -134,6 +128,8 @@ void removeEarlierLeftovers()
 
 }  // namespace
 
+AppSettings::AppSettings(const QString &file) : file_(file.isEmpty() ? defaultFile() : file) {}
+
 bool AppSettings::save(const QString &app, const QString &section, const QString &key, const QString &value)
 {
     auto fail = [&](const QString &why) {
@@ -196,7 +192,17 @@ bool AppSettings::save(const QString &app, const QString &section, const QString
         found.insert(k, written.value(k));
     if (found != expected)
         return fail(QStringLiteral("the new settings were not written whole"));
-    // The checked copy, written and synced whole, takes the file's place in one step.
+    // The checked copy, written and synced whole, takes the file's place in one step, with the
+    // file's permissions. A file that is a link is replaced where it points, by the whole-file
+    // writer (its temporary file then lies beside the link's target).
+    const QFileInfo target(file_);
+    if (target.isSymLink()) {
+        if (!textfile::writeBytes(file_, *bytes, &error))
+            return fail(error);
+        return true;
+    }
+    if (target.exists())
+        QFile::setPermissions(check, target.permissions());
     if (::rename(QFile::encodeName(check).constData(), QFile::encodeName(file_).constData()) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     return true;

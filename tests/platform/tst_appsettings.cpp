@@ -218,6 +218,30 @@ private slots:
         QCOMPARE(after.get("DRELMO", "Tavix IM", "HomePageAddress"), QString("http://intranet.example/tavix"));
     }
 
+    // A rewrite keeps what the user made of the file: its permissions, and a link stays a link
+    // whose target takes the new content.
+    void rewriteKeepsModeAndLink()
+    {
+        QTemporaryDir root;
+        const QString file = root.filePath("appsettings.ini");
+        put(file, "[DRELMO]\nTavix%20IM\\Path=/old\n");
+        const auto privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(file, privateMode));
+        QVERIFY(AppSettings(file).save("DRELMO", "Tavix IM", "Path", "/new"));
+        QCOMPARE(QFileInfo(file).permissions() & 0x7077, privateMode);   // owner, group, others
+        QCOMPARE(AppSettings(file).get("DRELMO", "Tavix IM", "Path"), QString("/new"));
+
+        const QString dotfiles = root.filePath("dotfiles");
+        QVERIFY(QDir().mkpath(dotfiles));
+        const QString linked = root.filePath("linked.ini");
+        put(dotfiles + "/tavix.ini", "[DRELMO]\nTavix%20IM\\Path=/old\n");
+        QVERIFY(QFile::link(dotfiles + "/tavix.ini", linked));
+        QVERIFY(AppSettings(linked).save("DRELMO", "Tavix IM", "Path", "/new"));
+        QVERIFY(QFileInfo(linked).isSymLink());
+        QCOMPARE(AppSettings(dotfiles + "/tavix.ini").get("DRELMO", "Tavix IM", "Path"), QString("/new"));
+        QCOMPARE(entries(root.path()), QStringList({"appsettings.ini", "dotfiles", "linked.ini"}));
+    }
+
     // The client killed at every step of a save (before and after each system call): the file is
     // whole, old or new, and the next start's save leaves nothing else beside it or in the
     // temporary folder.
