@@ -204,10 +204,17 @@ private slots:
                  qPrintable(shown.join(QStringLiteral(" | "))));
         QVERIFY2(shown.size() == 1, qPrintable(shown.join(QStringLiteral(" | "))));
 
+        // The preferences' Cancel reads both files again, through the same failing step.
+        t.client->settings->cancelbtn_Click();
+        t.receive(QStringLiteral("**-[PC8\\FRANK]=FRANK"));
+        t.dispatchAll();
+        const QStringList withFrank = QStringList(users) << "[PC8\\FRANK]=FRANK" << "[PC9\\EVE]=EVE";
+        QCOMPARE(t.readLines(QStringLiteral("users.txt")), withFrank);
+
         t.dialogs->pushButton(platform::No);
         t.main().spotx_Click();
         QVERIFY(t.client->menuform->ended);
-        QCOMPARE(t.readLines(QStringLiteral("users.txt")), withEve);
+        QCOMPARE(t.readLines(QStringLiteral("users.txt")), withFrank);
         if (fault.startsWith(QLatin1String("registry")))
             QCOMPARE(peek(registryFile), registryBefore);
         if (fault == QLatin1String("settings unreadable"))
