@@ -75,6 +75,9 @@ public:
     controls::CheckBox *Checkallusers;
     QString usercount = QStringLiteral("0");
     int cachecleared = 0;
+    // The own entry as users.txt last held it; the entry the writer keeps while the display name
+    // is unknown (settings.txt could not be read).
+    QString storedOwnEntry;
     QListWidget *List1;               // groups tab list
     QTabWidget *SSTab1;
     // The font settings' height of a recipient list (allusers or List1), in twips: the most it
@@ -145,6 +148,8 @@ public:
     void readSettingsLines(const QStringList &lines);   // fills the store and the main window
     void readUsersLines(const QStringList &lines);      // adds each stored user to userlist
     QStringList usersLines() const;                     // users.txt as the writer makes it
+    QString ownUsersLine() const;                       // the own line of users.txt
+    bool keepsStoredOwnEntry() const;                   // the display name is unknown: keep the stored line
     QStringList settingsLines() const;  // settings.txt as the writer makes it from the store
     void KillProcess(const QString &name);
     void autostartUpkeep();

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/loading.h"
 #include "core/menuform.h"
+#include "core/stepfailure.h"
 #include "platform/textfile.h"
 #include "windows/historyform.h"
 #include "windows/popupform.h"
@@ -217,15 +218,28 @@ void FrmMain::loadusers_Click()
     SettingsForm &s = *client.settings;
     const QString settingsPath = client.path(QStringLiteral("settings.txt"));
 
-    // A file that cannot be read is reported once both were tried: the users file is still read
-    // when the settings file is not, so that no later save of the list drops the stored users.
-    QStringList unreadable;
+    // Every step runs whatever failed before it, and the failures are reported together once all
+    // ran, each by its own text: a step that failed before the users file was read (the autostart
+    // entry, say) would otherwise leave the list empty, and the next save of the list would drop
+    // every stored user.
+    QStringList failures;
+    int number = 0;
+    auto step = [&](auto &&f) {
+        if (const auto failure = tryStep(f)) {
+            if (failures.isEmpty())
+                number = failure->number;
+            failures << failure->text;
+        }
+    };
+
     std::optional<QStringList> lines;
     if (QFile::exists(settingsPath)) {
         s.watchdog->setValue(0);
         lines = client.p.files.readLines(settingsPath);
-        if (!lines)
-            unreadable << QStringLiteral("Cannot read ") + settingsPath;
+        if (!lines) {
+            number = errnum::PathFileAccess;
+            failures << QStringLiteral("Cannot read ") + settingsPath;
+        }
     }
     if (lines)
         readSettingsLines(*lines);
@@ -253,7 +267,7 @@ void FrmMain::loadusers_Click()
         entlabel1->setText(QStringLiteral("Press Ctrl+Enter to Send"));
     }
 
-    autostartUpkeep();
+    step([&] { autostartUpkeep(); });
 
     s.popupState.onTop = s.ontop->value() == 1 ? 1 : 0;
     client.forBuiltPopups([&s](PopupForm &w) { s.ontop->value() == 1 ? w.ontop_Click() : w.ontopoff_Click(); });
@@ -266,37 +280,68 @@ void FrmMain::loadusers_Click()
     userlist.clear();
     user = ownAddressFromEnvironment();
 
+    // A reset that cannot be written leaves the stored users in the file: they are read below, and
+    // the reset is tried again at the next read.
     const QString usersPath = client.path(QStringLiteral("users.txt"));
-    if (s.startclearusers->value() == 1 && cachecleared == 0) {
-        QString error;
-        if (!client.p.files.writeLines(usersPath, {platform::cp1252::toUpper(user + QStringLiteral("=") + friendlyname->text())}, &error))
-            throw ClientError(errnum::PathFileAccess, error);
-        cachecleared = 1;
-    }
+    if (s.startclearusers->value() == 1 && cachecleared == 0)
+        step([&] {
+            QString error;
+            if (!client.p.files.writeLines(usersPath, {ownUsersLine()}, &error))
+                throw ClientError(errnum::PathFileAccess, error);
+            cachecleared = 1;
+        });
 
+    storedOwnEntry.clear();
     if (QFile::exists(usersPath)) {
         const std::optional<QStringList> users = client.p.files.readLines(usersPath);
-        if (!users)
-            unreadable << QStringLiteral("Cannot read ") + usersPath;
+        if (!users) {
+            if (failures.isEmpty())
+                number = errnum::PathFileAccess;
+            failures << QStringLiteral("Cannot read ") + usersPath;
+        }
         readUsersLines(users.value_or(QStringList()));
     }
-    if (!unreadable.isEmpty())
-        throw ClientError(errnum::PathFileAccess, unreadable.join(QStringLiteral("\r\n")));
+    if (!failures.isEmpty())
+        throw ClientError(number, failures.join(QStringLiteral("\r\n")));
 }
 
 void FrmMain::readUsersLines(const QStringList &lines)
 {
-    for (const QString &line : lines)
-        if (line != QLatin1String("[ALL]=ALL"))
-            controls::addSorted(userlist, platform::cp1252::toUpper(line));
+    const QString own = user + QStringLiteral("=");
+    for (const QString &line : lines) {
+        if (line == QLatin1String("[ALL]=ALL"))
+            continue;
+        const QString entry = platform::cp1252::toUpper(line);
+        controls::addSorted(userlist, entry);
+        if (entry.startsWith(own))
+            storedOwnEntry = entry;
+    }
+}
+
+bool FrmMain::keepsStoredOwnEntry() const
+{
+    // Without a readable settings file the display name is not known: the own line as stored is
+    // kept rather than written with an empty name.
+    return !storedOwnEntry.isEmpty() && client.p.files.isHeld(client.path(QStringLiteral("settings.txt")));
+}
+
+QString FrmMain::ownUsersLine() const
+{
+    if (keepsStoredOwnEntry())
+        return storedOwnEntry;
+    return platform::cp1252::toUpper(user + QStringLiteral("=") + friendlyname->text());
 }
 
 QStringList FrmMain::usersLines() const
 {
+    const QString own = user + QStringLiteral("=");
+    const bool keepOwn = keepsStoredOwnEntry();
     QStringList out;
-    for (const QString &entry : std::as_const(userlist))
-        if (entry.left(5) != QLatin1String("[ALL]"))
-            out << platform::cp1252::toUpper(entry);
+    for (const QString &entry : std::as_const(userlist)) {
+        if (entry.left(5) == QLatin1String("[ALL]"))
+            continue;
+        out << (keepOwn && entry.startsWith(own) ? storedOwnEntry : platform::cp1252::toUpper(entry));
+    }
     return out;
 }
 

@@ -215,6 +215,9 @@ struct FileRegistryStore::Impl {
     std::map<quint32, Node> roots;
     bool present = false;   // the file as last read or written
     QByteArray bytes;
+    // The file exists but could not be read: what it holds is unknown, so no change is written
+    // over it (it would trade every other value for this one change).
+    bool unreadable = false;
 
     Node *find(quint32 root, const QStringList &parts) { return findNode(roots[root], parts); }
 };
@@ -238,10 +241,17 @@ void FileRegistryStore::refresh() const
     if (present) {
         if (!f.open(QIODevice::ReadOnly)) {
             qWarning("registry store: cannot read %s", qPrintable(file_));
+            d_->unreadable = true;
             return;   // keep what we have
         }
         bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError) {
+            qWarning("registry store: cannot read %s", qPrintable(file_));
+            d_->unreadable = true;
+            return;
+        }
     }
+    d_->unreadable = false;
     if (present == d_->present && bytes == d_->bytes)
         return;
     d_->present = present;
@@ -278,6 +288,10 @@ void FileRegistryStore::load() const
 
 bool FileRegistryStore::save()
 {
+    if (d_->unreadable) {
+        qWarning("registry store: %s could not be read, so it was not overwritten", qPrintable(file_));
+        return false;
+    }
     QJsonArray roots;
     for (const auto &[root, node] : d_->roots) {
         if (node.keys.empty() && node.values.empty())

@@ -167,8 +167,7 @@ void SettingsForm::autoclean_Click()
     FrmMain &m = *client.frmMain;
     step([&] {
         QString error;
-        const QString own = platform::cp1252::toUpper(m.user + QStringLiteral("=") + m.friendlyname->text());
-        if (!client.p.files.writeLines(client.path(QStringLiteral("users.txt")), {own}, &error))
+        if (!client.p.files.writeLines(client.path(QStringLiteral("users.txt")), {m.ownUsersLine()}, &error))
             throw ClientError(errnum::PathFileAccess, error);
     });
     acchanged = 1;

@@ -7,7 +7,9 @@
 #include "core/stepfailure.h"
 
 #include "tests/support/filelimits.h"
+#include "tests/support/smalldisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -121,6 +123,129 @@ private slots:
         for (QString &b : boxes)
             b.replace(QLatin1String("%1"), path);
         QVERIFY2(shown == boxes, qPrintable(shown.join(QStringLiteral(" | "))));
+    }
+    // A start-up step that fails before the users file is read (the autostart entry cannot be
+    // written, the registry's file cannot be read) or a settings file that cannot be read: the
+    // stored users, the own line with its display name among them, survive a new user and the
+    // quit, and the box names the step that failed.
+    void failedStartStepKeepsTheUsers_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told");   // the start's only box begins so; {file} the file's path
+        const QString registry = QStringLiteral("Error :Failed to set registry value Key: '-2147483647',"
+                                                "Section: 'Software\\Microsoft\\Windows\\CurrentVersion\\Run',"
+                                                "Key: 'Tavix IM AutoStart' to value: ");
+        QTest::newRow("autostart folder read-only") << "autostart read-only" << registry;
+        QTest::newRow("a file in place of the autostart folder") << "autostart file" << registry;
+        QTest::newRow("autostart folder full") << "autostart full" << registry;
+        QTest::newRow("registry.json a folder") << "registry folder" << registry;
+        QTest::newRow("registry.json unreadable") << "registry unreadable" << registry;
+        QTest::newRow("settings.txt unreadable") << "settings unreadable"
+                                                 << "Error :Cannot read {file}\r\nError #75";
+    }
+    void failedStartStepKeepsTheUsers()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        TestClient t(segment);
+        t.writeLines(QStringLiteral("settings.txt"), settingsFile(QStringLiteral("ALICE LEE"), {{"STARTWITHWINDOWS", "1"}}));
+        const QStringList users = {"[PC1\\ALICE]=ALICE LEE", "[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL", "[PC4\\DAVE]=DAVE"};
+        t.writeLines(QStringLiteral("users.txt"), users);
+        const QString autostart = t.autostartFolder();
+        const QString registryFile = t.path(QStringLiteral("config/registry.json"));
+        const QString settingsPath = t.path(QStringLiteral("settings.txt"));
+
+        std::optional<filelimits::ReadOnlyBind> readOnly;
+        std::optional<filelimits::SmallDisk> disk;
+        std::optional<PermissionsBind> bind;
+        if (fault == QLatin1String("autostart read-only")) {
+            readOnly.emplace(autostart);
+            QVERIFY(readOnly->ok());
+        } else if (fault == QLatin1String("autostart file")) {
+            QVERIFY(QDir().rmdir(autostart));
+            QFile f(autostart);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (fault == QLatin1String("autostart full")) {
+            disk.emplace(autostart, QStringLiteral("16k"));
+            QVERIFY(disk->mounted());
+            QVERIFY(disk->fill());
+        } else if (fault == QLatin1String("registry folder")) {
+            QVERIFY(QDir().mkpath(registryFile));
+        } else if (fault == QLatin1String("registry unreadable")) {
+            // Another program's value, written before this run by another store on the same file.
+            platform::FileRegistryStore other(registryFile, autostart);
+            QCOMPARE(other.createKey(platform::reg::CurrentUser, QStringLiteral("Software\\Other")), long(platform::reg::Success));
+            platform::RegValue v{platform::reg::Sz, QByteArray("kept\\0", 5)};
+            QCOMPARE(other.setValue(platform::reg::CurrentUser, QStringLiteral("Software\\Other"), QStringLiteral("Kept"), v),
+                     long(platform::reg::Success));
+            QVERIFY(QFile::setPermissions(registryFile, QFileDevice::WriteOwner));
+        } else {
+            QVERIFY(QFile::setPermissions(settingsPath, QFileDevice::WriteOwner));
+        }
+        if (fault.endsWith(QLatin1String("unreadable"))) {
+            bind.emplace();
+            if (!bind->ok())
+                QSKIP("Root's file permission capabilities cannot be lowered here, so no file is unreadable");
+        }
+        const QByteArray registryBefore = peek(registryFile);
+        const QByteArray settingsBefore = peek(settingsPath);
+
+        start(t);
+        QVERIFY(!t.client->menuform->ended);
+        t.dispatchAll();   // the client's own announcement comes back to it
+        t.receive(QStringLiteral("**-[PC9\\EVE]=EVE"));
+        t.dispatchAll();
+        QVERIFY(shownUsers(t.main()).contains(QStringLiteral("Eve")));
+        const QStringList withEve = users + QStringList{"[PC9\\EVE]=EVE"};
+        QCOMPARE(t.readLines(QStringLiteral("users.txt")), withEve);
+
+        const QStringList shown = t.dialogs->texts();
+        QVERIFY2(!shown.isEmpty() && shown.first().startsWith(QString(told).replace(QLatin1String("{file}"), settingsPath)),
+                 qPrintable(shown.join(QStringLiteral(" | "))));
+        QVERIFY2(shown.size() == 1, qPrintable(shown.join(QStringLiteral(" | "))));
+
+        // The preferences' Cancel reads both files again, through the same failing step.
+        t.client->settings->cancelbtn_Click();
+        t.receive(QStringLiteral("**-[PC8\\FRANK]=FRANK"));
+        t.dispatchAll();
+        const QStringList withFrank = QStringList(users) << "[PC8\\FRANK]=FRANK" << "[PC9\\EVE]=EVE";
+        QCOMPARE(t.readLines(QStringLiteral("users.txt")), withFrank);
+
+        t.dialogs->pushButton(platform::No);
+        t.main().spotx_Click();
+        QVERIFY(t.client->menuform->ended);
+        QCOMPARE(t.readLines(QStringLiteral("users.txt")), withFrank);
+        if (fault.startsWith(QLatin1String("registry")))
+            QCOMPARE(peek(registryFile), registryBefore);
+        if (fault == QLatin1String("settings unreadable"))
+            QCOMPARE(peek(settingsPath), settingsBefore);
+    }
+    // The users-file reset asked for at a re-read cannot be written: the stored users are read all
+    // the same, so that the next save (a new user) keeps them; the reset is tried at the next read.
+    void failedUsersResetKeepsTheUsers()
+    {
+        TestClient t(segment);
+        t.writeLines(QStringLiteral("settings.txt"), settingsFile(QStringLiteral("ALICE LEE"), {{"STARTWITHWINDOWS", "0"}}));
+        const QStringList users = {"[PC1\\ALICE]=ALICE LEE", "[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL", "[PC4\\DAVE]=DAVE"};
+        t.writeLines(QStringLiteral("users.txt"), users);
+        start(t);
+        t.dispatchAll();
+        t.writeLines(QStringLiteral("settings.txt"),
+                     settingsFile(QStringLiteral("ALICE LEE"), {{"STARTWITHWINDOWS", "0"}, {"STARTCLEARUSERCACHE", "1"}}));
+        std::optional<StepFailure> failure;
+        {
+            FileSizeLimit noRoom(8);
+            QVERIFY(noRoom.ok());
+            failure = tryStep([&] { t.main().loadusers_Click(); });
+        }
+        QVERIFY(failure);
+        QCOMPARE(t.main().cachecleared, 0);
+        t.receive(QStringLiteral("**-[PC9\\EVE]=EVE"));
+        t.dispatchAll();
+        QCOMPARE(t.readLines(QStringLiteral("users.txt")), users + QStringList{"[PC9\\EVE]=EVE"});
+        // The next read resets the file.
+        t.main().loadusers_Click();
+        QCOMPARE(t.readLines(QStringLiteral("users.txt")), QStringList{"[PC1\\ALICE]=ALICE LEE"});
     }
     // A name change reads settings.txt again (to keep the saved preferences) through the run's
     // read guard: a file that became unreadable during the run is then held from every later

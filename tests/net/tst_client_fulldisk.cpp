@@ -5,8 +5,11 @@
 
 #include "tests/support/smalldisk.h"
 
+#include <optional>
+
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,6 +130,114 @@ private slots:
             QVERIFY2(fi.size() > 0 || fi.fileName() == QLatin1String("filler"), qPrintable(fi.fileName() + " is empty"));
         for (const QFileInfo &fi : QDir(app + "/logs").entryInfoList(QDir::Files))
             QVERIFY2(fi.size() > 0, qPrintable("logs/" + fi.fileName() + " is empty"));
+    }
+
+    // The real client, started as at login ("/m"), with a start-up step that fails before the
+    // users file is read, or a settings file it cannot read: a new user joins and the stored users,
+    // the own line with its display name among them, are all still in users.txt, before and after
+    // the client ends; the failed step is named on the error output.
+    void failedStartStepKeepsTheUsers_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told");
+        const QString registry = QStringLiteral("Failed to set registry value");
+        QTest::newRow("a file in place of the autostart folder") << "autostart file" << registry;
+        QTest::newRow("autostart folder read-only") << "autostart read-only" << registry;
+        QTest::newRow("autostart folder full") << "autostart full" << registry;
+        QTest::newRow("registry.json a folder") << "registry folder" << registry;
+        QTest::newRow("settings.txt a folder") << "settings folder" << "Cannot read ";
+    }
+    void failedStartStepKeepsTheUsers()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        NetLab lab(2);
+        NETLAB_REQUIRE(lab);
+        InstalledClient alice;
+        const QString app = alice.app();
+        const QString config = alice.home() + "/.config";
+        const QString autostart = config + "/autostart";
+        QVERIFY(QDir().mkpath(autostart));
+        QVERIFY(QDir().mkpath(config + "/tavix"));
+        QVERIFY(QDir().mkpath(alice.home() + "/tmp"));
+        putLines(app + "/settings.txt", {"Tavix Instant Messaging v1.5.3", "Settings file", keyLine("MY NAME", "ALICE LEE"),
+                                         keyLine("LISTENINGPORT", "4111"), keyLine("SENDINGPORT", "4112"),
+                                         keyLine("STARTWITHWINDOWS", "1"), "End"});
+        const QStringList users{"[PC1\\ALICE]=ALICE LEE", "[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL", "[PC4\\DAVE]=DAVE"};
+        putLines(app + "/users.txt", users);
+
+        std::optional<filelimits::SmallDisk> disk;
+        std::optional<filelimits::ReadOnlyBind> readOnly;
+        if (fault == "autostart file") {
+            QVERIFY(QDir().rmdir(autostart));
+            putLines(autostart, {"not a folder"});
+        } else if (fault == "autostart read-only") {
+            readOnly.emplace(autostart);
+            QVERIFY(readOnly->ok());
+        } else if (fault == "autostart full") {
+            disk.emplace(autostart, QStringLiteral("16k"));
+            QVERIFY2(disk->mounted(), "cannot mount a tmpfs");
+            QVERIFY(disk->fill());
+        } else if (fault == "registry folder") {
+            QVERIFY(QDir().mkpath(config + "/tavix/registry.json"));
+        } else {
+            QVERIFY(QFile::remove(app + "/settings.txt"));
+            QVERIFY(QDir().mkpath(app + "/settings.txt"));
+        }
+
+        NetPeer eve(lab, lab.host(1));
+        QCOMPARE(eve.call("new t"), "ok");
+        QCOMPARE(eve.call("bind t 4112"), "ok 4112");
+        QProcessEnvironment env = alice.env();
+        env.insert("TMPDIR", alice.home() + "/tmp");
+        QProcess *client = lab.start(lab.host(0), alice.program(), {"/m"}, env);
+        QVERIFY(client->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.runningLog().contains("Tavix IM.\t\r\n---"), 30000);
+
+        QCOMPARE(eve.call("send t 255.255.255.255 4111 " + NetPeer::hex("**-[PC9\\EVE]=EVE")), "ok");
+        const QStringList withEve = QStringList(users) << "[PC9\\EVE]=EVE";
+        const QByteArray expected = (withEve.join("\r\n") + "\r\n").toLatin1();
+        QTRY_COMPARE_WITH_TIMEOUT(bytesOf(app + "/users.txt"), expected, 30000);
+
+        client->terminate();
+        QVERIFY(client->waitForFinished(30000));
+        QCOMPARE(bytesOf(app + "/users.txt"), expected);
+        const QString errors = QString::fromLocal8Bit(client->readAllStandardError());
+        QVERIFY2(errors.contains("Start-up: " + told), qPrintable(errors));
+    }
+
+    // Scratch folders that settings saves cut off by a kill left behind (an earlier version's in
+    // the temporary folder, this version's beside the file) are gone after the next start; the
+    // settings file keeps its values.
+    void killedSettingsSaveLeavesNothingAfterTheNextStart()
+    {
+        NetLab lab(1);
+        NETLAB_REQUIRE(lab);
+        InstalledClient alice;
+        const QString tavix = alice.home() + "/.config/tavix";
+        const QString temp = alice.home() + "/tmp";
+        QVERIFY(QDir().mkpath(tavix + "/appsettings.ini.save-Q1w2E3"));
+        QVERIFY(QDir().mkpath(temp + "/tavixim-a1B2c3"));
+        putLines(tavix + "/appsettings.ini", {"[DRELMO]", "Tavix%20IM\\HomePageAddress=http://intranet.example/tavix"});
+        putLines(tavix + "/appsettings.ini.save-Q1w2E3/new.ini", {"[DRELMO]"});
+        for (const char *f : {"new.ini", "check.ini"})
+            putLines(temp + "/tavixim-a1B2c3/" + f, {"[DRELMO]"});
+        // Another user's scratch folder is left alone.
+        QVERIFY(QDir().mkpath(temp + "/tavixim-z9Y8x7"));
+        putLines(temp + "/tavixim-z9Y8x7/new.ini", {"[DRELMO]"});
+        QVERIFY(::chown(QFile::encodeName(temp + "/tavixim-z9Y8x7").constData(), 4242, 4242) == 0);
+
+        QProcessEnvironment env = alice.env();
+        env.insert("TMPDIR", temp);
+        QProcess *client = lab.start(lab.host(0), alice.program(), {"/m"}, env);
+        QVERIFY(client->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(alice.runningLog().contains("Tavix IM.\t\r\n---"), 30000);
+        QCOMPARE(QDir(tavix).entryList({"appsettings.ini*"}, QDir::AllEntries | QDir::Hidden), QStringList{"appsettings.ini"});
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"tavixim-z9Y8x7"});
+        const QByteArray ini = bytesOf(tavix + "/appsettings.ini");
+        QVERIFY2(ini.contains("HomePageAddress=http://intranet.example/tavix") && ini.contains("IM\\Path="), ini.constData());
+        client->terminate();
+        QVERIFY(client->waitForFinished(30000));
     }
 };
 

@@ -286,6 +286,38 @@ private slots:
         QVERIFY(readAll(entry).contains(QStringLiteral("\nExec=\"/opt/new place/tavixim\" /m\n")));
     }
 
+    // A store file that exists but cannot be read holds values this store does not know: no change
+    // is written over it (each is refused), and once it can be read again it is the store.
+    void unreadableFileIsNotOverwritten()
+    {
+        {
+            FileRegistryStore before(file_, autostart_);
+            QCOMPARE(before.createKey(reg::CurrentUser, QStringLiteral("Software\\Other")), long(reg::Success));
+            QCOMPARE(before.setValue(reg::CurrentUser, QStringLiteral("Software\\Other"), QStringLiteral("Kept"), text(QStringLiteral("yes"))),
+                     long(reg::Success));
+        }
+        const QByteArray stored = bytesOf(file_);
+        QVERIFY(QFile::setPermissions(file_, QFileDevice::WriteOwner));
+        filelimits::PermissionsBind bind;
+        if (!bind.ok())
+            QSKIP("Root's file permission capabilities cannot be lowered here, so no file is unreadable");
+        FileRegistryStore s(file_, autostart_);
+        const QString name = QStringLiteral("Tavix IM AutoStart");
+        QCOMPARE(s.createKey(reg::CurrentUser, reg::RunKey), long(reg::AccessDenied));
+        QCOMPARE(s.queryValue(reg::CurrentUser, reg::RunKey, name, nullptr), long(reg::FileNotFound));
+        QVERIFY(QFile::setPermissions(file_, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(bytesOf(file_), stored);
+        QVERIFY(!QFile::exists(s.autostartEntryPath(name)));
+
+        QCOMPARE(s.createKey(reg::CurrentUser, reg::RunKey), long(reg::Success));
+        QCOMPARE(s.setValue(reg::CurrentUser, reg::RunKey, name, text(QStringLiteral("/opt/tavixim /m"))), long(reg::Success));
+        RegValue kept;
+        QCOMPARE(FileRegistryStore(file_, autostart_).queryValue(reg::CurrentUser, QStringLiteral("Software\\Other"),
+                                                                 QStringLiteral("Kept"), &kept),
+                 long(reg::Success));
+        QCOMPARE(kept.data, text(QStringLiteral("yes")).data);
+    }
+
     void defaultLocationsFollowXdgConfigHome()
     {
         const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME"), oldHome = qgetenv("HOME");

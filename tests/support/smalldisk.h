@@ -60,4 +60,29 @@ private:
     bool mounted_ = false;
 };
 
+// The folder made read-only by binding it onto itself and remounting the bind read-only (root
+// only): root passes permission bits, not a read-only mount. Undone on destruction.
+class ReadOnlyBind {
+public:
+    explicit ReadOnlyBind(const QString &folder) : folder_(QDir(folder).absolutePath())
+    {
+        const QByteArray f = QFile::encodeName(folder_);
+        bound_ = ::mount(f.constData(), f.constData(), nullptr, MS_BIND, nullptr) == 0;
+        ok_ = bound_ && ::mount(nullptr, f.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyBind()
+    {
+        if (bound_)
+            ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+    }
+    ReadOnlyBind(const ReadOnlyBind &) = delete;
+    ReadOnlyBind &operator=(const ReadOnlyBind &) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    QString folder_;
+    bool bound_ = false;
+    bool ok_ = false;
+};
+
 }  // namespace filelimits
