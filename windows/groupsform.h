@@ -98,8 +98,11 @@ private:
     int curSlot() const;
     void showMembers(int slot);   // -1: no member list
     // The slot of the group whose members are shown, to which "<" and ">" move users; -1 when
-    // no group is shown (its deletion left none chosen).
+    // no group is highlighted.
     int shownSlot() const;
-    void updateMoveButtons();
+    // No group highlighted: no member list, every listed user available, and the buttons that
+    // act on a group (Change Name, Delete Group, "<", ">") off.
+    void showNoGroup();
+    void updateGroupButtons();
     void reportFileError(const QString &text);
 };
