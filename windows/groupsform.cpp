@@ -45,6 +45,18 @@ void GroupMembers::removeAt(int index)
         delete view->takeItem(index);
 }
 
+void GroupMembers::rename(int index, const QString &name)
+{
+    if (index < 0 || index >= size())
+        return;
+    const QString address = addresses_.at(index);
+    const bool selected = view && view->item(index) && view->item(index)->isSelected();
+    removeAt(index);
+    add(name, address);
+    if (selected)
+        view->item(names_.indexOf(name))->setSelected(true);
+}
+
 void GroupMembers::clear()
 {
     names_.clear();
@@ -257,6 +269,18 @@ void GroupsForm::readGroupLines(const QStringList &lines)
     for (int i = 0; i < List1->count(); ++i)
         copy->addItem(List1->item(i)->text());
     showMembers(0);
+}
+
+void GroupsForm::memberLearned(const QString &address, const QString &name)
+{
+    for (GroupMembers &members : group) {
+        for (int i = 0; i < members.size(); ++i) {
+            if (members.address(i) != address || members.names().at(i) == name)
+                continue;
+            members.rename(i, name);
+            i = -1;   // the names sorted anew: look again from the top
+        }
+    }
 }
 
 QString GroupsForm::memberAddress(int slot, int index)
