@@ -5,10 +5,10 @@
 #include "core/controls.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QListWidget>
 #include <QTreeWidget>
 #include <QWidget>
 #include <array>
