@@ -42,9 +42,20 @@ row_x=144 accounting=170 friends=186 sales=202 blank_y=274
 compose() { click 394 184; xdotool type --delay 30 "$1"; sleep 0.5; }
 send() { click 584 242; }
 
-# The groups tab: SALES chosen with one click, then its highlight taken off with a Ctrl+click;
-# a typed message and Send: nothing is sent, the text stays.
+# The groups tab before any group is chosen: a message typed, the focus passed back through the
+# group list by Shift+Tab (ACCOUNTING becomes current, nothing is highlighted), Send by the mouse:
+# nothing is sent, the text stays.
 click $((100 + 105)) $((80 + 70))
+compose "for nobody"
+xdotool key shift+Tab
+sleep 0.5
+main_shot groups-tab-shift-tab
+send
+main_shot groups-tab-shift-tab-send
+click 310 242   # Clear
+
+# SALES chosen with one click, then its highlight taken off with a Ctrl+click; a typed message
+# and Send: nothing is sent, the text stays.
 click $row_x $sales
 main_shot groups-tab-sales-chosen
 ctrlclick $row_x $sales
