@@ -350,6 +350,11 @@ void chooseOn(View *view, std::function<void()> chosen)
 
 }  // namespace
 
+int chosenRow(const QAbstractItemView *view)
+{
+    return selectedRow(view);
+}
+
 void onChoose(QListWidget *list, std::function<void()> chosen)
 {
     chooseOn(list, std::move(chosen));

@@ -63,6 +63,11 @@ void hideTails(QListWidget *list, int tail);
 void onChoose(QListWidget *list, std::function<void()> chosen);
 void onChoose(QTreeWidget *list, std::function<void()> chosen);
 
+// The row a list's selection holds, the one the user sees highlighted: -1 when it holds none or
+// several. Qt's current row alone is no choice: the focus passing into a list makes a row current
+// without highlighting it, and a Ctrl+click or a click on blank space leaves it current.
+int chosenRow(const QAbstractItemView *view);
+
 // A colour value in the 0xBBGGRR order of the stored files.
 QColor fromBgr(int bgr);
 

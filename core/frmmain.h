@@ -226,6 +226,11 @@ public:
     void allusers_Click();
     void Checkallusers_Click();
     void List1_Click();
+    // What the user sees highlighted: the users tab's row a one-name step takes (the current row
+    // while it is highlighted, else the first highlighted row), and the groups tab's group entry.
+    // -1 and empty when nothing is highlighted.
+    int chosenUserRow() const;
+    QString chosenGroupEntry() const;
     // Compose box. KeyDown decides before the key reaches the box: true when the key was taken
     // (the send key runs the send and inserts nothing; the other Enter inserts a line break at the
     // caret; F1-F12 press quick buttons 1-12), false to let the box handle it.

@@ -6,6 +6,7 @@
 #include "core/module1.h"
 #include "common/displayname.h"
 #include "common/text.h"
+#include "windows/groupsform.h"
 #include "windows/settingsform.h"
 #include "platform/codec.h"
 
@@ -75,6 +76,9 @@ void FrmMain::PresenceUpdate(const QString &CurrentMessage)
     }
 
     controls::addSorted(userlist, address + QStringLiteral("=") + name);
+    // A group member the client did not know by this name is a recipient from now on.
+    if (client.groups)
+        client.groups->memberLearned(address, name);
     showUserName(name);
     saveusers_Click();
 }

@@ -92,8 +92,7 @@ void FrmMain::cmdSend_Click()
                 address = UnknownAddress;
             }
         } else if (SSTab1->currentIndex() == 1) {
-            const QListWidgetItem *item = List1->currentItem();
-            const QString entry = item ? item->text() : QString();
+            const QString entry = chosenGroupEntry();
             const QChar last = entry.isEmpty() ? QChar() : entry.back();
             if (last < QLatin1Char('0') || last > QLatin1Char('9'))
                 return;
@@ -117,7 +116,8 @@ void FrmMain::cmdSend_Click()
             txtSendMessage = QStringLiteral("To All (from ") + friendlyname->text() + QStringLiteral("):\r\n") +
                              txtSendMessage;
         } else {
-            name = allusers->currentItem() ? allusers->currentItem()->text() : QString();
+            const int row = chosenUserRow();
+            name = row < 0 ? QString() : allusers->item(row)->text();
             address = name;
             Module1::ResolveUser(client, address);
         }

@@ -103,6 +103,11 @@ void FrmMain::connectSendControls()
     });
     connect(Checkallusers, &controls::CheckBox::valueChanged, this, &FrmMain::Checkallusers_Click);
     controls::onChoose(List1, [this] { List1_Click(); });
+    // A group no longer highlighted is no recipient: the send keys go back to typing.
+    connect(List1, &QListWidget::itemSelectionChanged, this, [this] {
+        if (chosenGroupEntry().isEmpty() && multiusers == QStringList{QString()})
+            multiusers.clear();
+    });
     connect(sendbtn, &QPushButton::clicked, this, &FrmMain::sendbtn_Click);
     connect(Command3, &QPushButton::clicked, this, &FrmMain::Command3_Click);
 }
@@ -145,6 +150,22 @@ void FrmMain::allusers_Click()
 void FrmMain::Checkallusers_Click()
 {
     allusers->setEnabled(Checkallusers->value() != 1);
+}
+
+int FrmMain::chosenUserRow() const
+{
+    if (const QListWidgetItem *current = allusers->currentItem(); current && current->isSelected())
+        return allusers->row(current);
+    for (int i = 0; i < allusers->count(); ++i)
+        if (allusers->item(i)->isSelected())
+            return i;
+    return -1;
+}
+
+QString FrmMain::chosenGroupEntry() const
+{
+    const int row = controls::chosenRow(List1);
+    return row < 0 ? QString() : List1->item(row)->text();
 }
 
 void FrmMain::List1_Click()
@@ -301,7 +322,7 @@ void FrmMain::sendbtn_Click()
     }
     const int tab = SSTab1->currentIndex();
     recalltab = QString::number(tab);
-    recallindex = QString::number(tab == 0 ? allusers->currentRow() : List1->currentRow());
+    recallindex = QString::number(tab == 0 ? chosenUserRow() : controls::chosenRow(List1));
     GlyphButton6->setVisible(true);
     GlyphButton6->setEnabled(true);
 
@@ -337,7 +358,8 @@ void FrmMain::sendbtn_Click()
         if (text.isEmpty()) {
             // nothing to send
         } else if (tab == 1) {
-            const GroupChoice g = groupOf(List1->currentItem() ? List1->currentItem()->text() : QString());
+            // Only a highlighted group is chosen; the row Qt keeps current is not.
+            const GroupChoice g = groupOf(chosenGroupEntry());
             if (g.slot >= 0) {
                 for (int i = 0; i < client.groups->group[g.slot].size(); ++i) {
                     const QString address = client.groups->memberAddress(g.slot, i);
@@ -362,7 +384,8 @@ void FrmMain::sendbtn_Click()
             sent = true;
         } else if (allusers->currentItem() && !allusers->currentItem()->text().isEmpty() &&
                    !multiusers.isEmpty()) {
-            // A selection without a current entry sends nothing.
+            // The recipients are the highlighted names; a selection without a current entry
+            // sends nothing.
             QStringList names;
             for (const QString &name : std::as_const(multiusers)) {
                 names << name;

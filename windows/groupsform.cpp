@@ -45,6 +45,18 @@ void GroupMembers::removeAt(int index)
         delete view->takeItem(index);
 }
 
+void GroupMembers::rename(int index, const QString &name)
+{
+    if (index < 0 || index >= size())
+        return;
+    const QString address = addresses_.at(index);
+    const bool selected = view && view->item(index) && view->item(index)->isSelected();
+    removeAt(index);
+    add(name, address);
+    if (selected)
+        view->item(names_.indexOf(name))->setSelected(true);
+}
+
 void GroupMembers::clear()
 {
     names_.clear();
@@ -135,8 +147,18 @@ GroupsForm::GroupsForm(Client &c) : QDialog(nullptr), client(c)
     connect(Command1, &QPushButton::clicked, this, &GroupsForm::Command1_Click);
     connect(Command6, &QPushButton::clicked, this, &GroupsForm::Command6_Click);
     connect(closebtn, &QPushButton::clicked, this, &GroupsForm::closebtn_Click);
-    // A group chosen by mouse, keys or an assistive tool shows its members.
+    // A group chosen by mouse, keys or an assistive tool shows its members; one whose highlight
+    // goes (a Ctrl+click, a click on blank space) leaves no group chosen.
     controls::onChoose(List1, [this] { List1_Click(); });
+    // Checked once the event is handled: a tool that moves the highlight in two steps (off, then
+    // onto another group) leaves a group chosen.
+    connect(List1, &QListWidget::itemSelectionChanged, this, [this] {
+        if (selectedRow(List1) < 0)
+            QMetaObject::invokeMethod(this, [this] {
+                if (selectedRow(List1) < 0)
+                    showNoGroup();
+            }, Qt::QueuedConnection);
+    });
 }
 
 int GroupsForm::selectedRow(const QListWidget *list)
@@ -157,20 +179,31 @@ void GroupsForm::showMembers(int slot)
 {
     for (int k = 0; k < 10; ++k)
         group[k].view->setVisible(k == slot);
-    updateMoveButtons();
+    updateGroupButtons();
 }
 
 int GroupsForm::shownSlot() const
 {
     const int slot = curSlot();
-    return usedgroups.value(slot) == QLatin1String("1") && !group[slot].view->isHidden() ? slot : -1;
+    return selectedRow(List1) >= 0 && usedgroups.value(slot) == QLatin1String("1") && !group[slot].view->isHidden()
+               ? slot
+               : -1;
 }
 
-void GroupsForm::updateMoveButtons()
+void GroupsForm::showNoGroup()
+{
+    showMembers(-1);
+    users->clear();
+    const QListWidget *all = client.frmMain->allusers;
+    for (int i = 0; i < all->count(); ++i)
+        controls::addSorted(users, all->item(i)->text());
+}
+
+void GroupsForm::updateGroupButtons()
 {
     const bool shown = shownSlot() >= 0;
-    Command4->setEnabled(shown);
-    Command1->setEnabled(shown);
+    for (QPushButton *b : {Command5, Command3, Command4, Command1})
+        b->setEnabled(shown);
 }
 
 void GroupsForm::reportFileError(const QString &text)
@@ -203,7 +236,10 @@ void GroupsForm::loadgroups_Click()
 
 void GroupsForm::readGroupLines(const QStringList &lines)
 {
-    List1->clear();
+    {
+        const QSignalBlocker blocker(List1);   // the load shows member list 0 itself
+        List1->clear();
+    }
     usedgroups.clear();
     for (int k = 0; k < 10; ++k) {
         group[k].clear();
@@ -233,6 +269,18 @@ void GroupsForm::readGroupLines(const QStringList &lines)
     for (int i = 0; i < List1->count(); ++i)
         copy->addItem(List1->item(i)->text());
     showMembers(0);
+}
+
+void GroupsForm::memberLearned(const QString &address, const QString &name)
+{
+    for (GroupMembers &members : group) {
+        for (int i = 0; i < members.size(); ++i) {
+            if (members.address(i) != address || members.names().at(i) == name)
+                continue;
+            members.rename(i, name);
+            i = -1;   // the names sorted anew: look again from the top
+        }
+    }
 }
 
 QString GroupsForm::memberAddress(int slot, int index)
@@ -346,7 +394,6 @@ void GroupsForm::Command2_Click()
     const QSignalBlocker blocker(List1);   // the new group is not selected
     controls::addSorted(List1, groupEntry(answer, slot));
     usedgroups[slot] = QStringLiteral("1");
-    updateMoveButtons();
 }
 
 void GroupsForm::Command5_Click()
@@ -359,10 +406,13 @@ void GroupsForm::Command5_Click()
                                            groupEntryName(List1->item(row)->text()), groupNameRefusal);
     if (answer.isEmpty())
         return;
-    const QSignalBlocker blocker(List1);
-    List1->item(row)->setText(platform::cp1252::toUpper(answer) + Blanks30 + curgroup);
-    List1->clearSelection();
-    List1->setCurrentRow(-1);
+    {
+        const QSignalBlocker blocker(List1);
+        List1->item(row)->setText(platform::cp1252::toUpper(answer) + Blanks30 + curgroup);
+        List1->clearSelection();
+        List1->setCurrentRow(-1);
+    }
+    showNoGroup();
 }
 
 void GroupsForm::Command3_Click()
@@ -380,17 +430,12 @@ void GroupsForm::Command3_Click()
     const int slot = curSlot();
     group[slot].clear();
     usedgroups[slot] = QStringLiteral("0");
-    // The deleted group's members are no longer shown, and none can be added to it: until a
-    // group is chosen, "<" and ">" have no group to act on.
-    showMembers(-1);
-    if (List1->count() == 0) {
-        users->clear();
-        const QListWidget *all = client.frmMain->allusers;
-        for (int i = 0; i < all->count(); ++i)
-            controls::addSorted(users, all->item(i)->text());
-    } else if (row > 0) {
+    // The deleted group's members are no longer shown, and none can be added to it; the group
+    // before it is chosen, when there is one.
+    if (row > 0)
         List1->setCurrentRow(row - 1);   // shows it
-    }
+    else
+        showNoGroup();
 }
 
 void GroupsForm::List1_Click()
@@ -423,6 +468,8 @@ void GroupsForm::Command4_Click()
         return;
     group[slot].add(users->item(row)->text());
     delete users->takeItem(row);
+    // Qt highlights the row that moves up into the place; the user chose nobody there.
+    users->clearSelection();
 }
 
 void GroupsForm::Command1_Click()
@@ -438,6 +485,7 @@ void GroupsForm::Command1_Click()
     if (name != NotFound)
         controls::addSorted(users, name);
     members.removeAt(row);
+    members.view->clearSelection();
 }
 
 // ---- showing
@@ -448,7 +496,7 @@ void GroupsForm::Form_Activate()
         place(group[k].view, 2910, 270, 1425, 2370);
         group[k].view->hide();
     }
-    updateMoveButtons();
+    updateGroupButtons();
     if (List1->count() == 0)
         return;
     const QSignalBlocker blocker(List1);

@@ -21,6 +21,8 @@ public:
     // Adds a member at its sorted place.
     void add(const QString &name, const QString &address = QString());
     void removeAt(int index);
+    // Shows member `index` under another name, at its sorted place; its address stays.
+    void rename(int index, const QString &name);
     void clear();
 
     int size() const { return int(names_.size()); }
@@ -74,6 +76,10 @@ public:
     // The file's lines into the lists, and the lines the lists make: the two above without files.
     void readGroupLines(const QStringList &lines);
     QStringList groupLines() const;
+    // A user the directory now holds under this address and name (new, or under another name):
+    // each member read with that address takes the name, as a new load would show it, so that
+    // group messages reach the member from then on. Addresses, and so groups.txt, stay.
+    void memberLearned(const QString &address, const QString &name);
     // Where a group message to member `index` of `slot` goes: its name looked up in the user
     // list. Never everyone: a member called ALL keeps the address it was read with, else "[---]".
     QString memberAddress(int slot, int index);
@@ -98,8 +104,11 @@ private:
     int curSlot() const;
     void showMembers(int slot);   // -1: no member list
     // The slot of the group whose members are shown, to which "<" and ">" move users; -1 when
-    // no group is shown (its deletion left none chosen).
+    // no group is highlighted.
     int shownSlot() const;
-    void updateMoveButtons();
+    // No group highlighted: no member list, every listed user available, and the buttons that
+    // act on a group (Change Name, Delete Group, "<", ">") off.
+    void showNoGroup();
+    void updateGroupButtons();
     void reportFileError(const QString &text);
 };

@@ -6,6 +6,7 @@
 #include "core/menuform.h"
 #include "core/module1.h"
 #include "core/stepfailure.h"
+#include "windows/groupsform.h"
 #include "windows/popupform.h"
 #include "windows/settingsform.h"
 #include "platform/codec.h"
@@ -435,6 +436,20 @@ void HistoryForm::Command2_Click()
 
 // ---- recall
 
+int HistoryForm::groupRowNamed(const QListWidget &groups, const QString &name)
+{
+    // A name as typed before the groups were saved finds the group stored in upper case.
+    int sameLetters = -1;
+    for (int i = 0; i < groups.count(); ++i) {
+        const QString listed = GroupsForm::groupEntryName(groups.item(i)->text());
+        if (listed == name)
+            return i;
+        if (sameLetters < 0 && platform::cp1252::toUpper(listed) == platform::cp1252::toUpper(name))
+            sameLetters = i;
+    }
+    return sameLetters;
+}
+
 void HistoryForm::ListView1_DblClick()
 {
     if (CurrentItem < 1 || CurrentItem > rowCount())
@@ -467,12 +482,16 @@ void HistoryForm::ListView1_DblClick()
                 }
             }
         } else if (tab == 1) {
+            // The group is found by the name the row records, not by its place: groups deleted
+            // or added since then move the others. A group that is gone is not replaced by another.
             m.List1->clearSelection();
-            const int index = common::val(r[8]);
-            if (index >= 0 && index < m.List1->count())
+            const int index = groupRowNamed(*m.List1, r[3]);
+            if (index >= 0) {
                 m.List1->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-            else
+            } else {
                 m.List1->setCurrentRow(-1);
+                m.statustext->setText(QStringLiteral("Group ") + r[3] + QStringLiteral(" not found"));
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "core/controls.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTextEdit>
@@ -69,6 +70,8 @@ public:
     void ListView1_Click();      // show the selected row
     void ListView1_KeyDown();
     void ListView1_DblClick();   // recall the current row
+    // The row of the group entry with this name, letter case counting first; -1 when none.
+    static int groupRowNamed(const QListWidget &groups, const QString &name);
     void Command1_Click();       // the current row into the recall window
     void Command2_Click();       // thread colouring of the current row
 

@@ -152,10 +152,11 @@ QString LogForm::entryView(const QString &entry)
 
 void LogForm::lstMessages_Click()
 {
-    const QListWidgetItem *item = lstMessages->currentItem();
-    if (!item)
+    // The highlighted entry: a current one the focus merely passed to is not shown.
+    const int row = controls::chosenRow(lstMessages);
+    if (row < 0)
         return;
-    Text1->setPlainText(entryView(item->text()));
+    Text1->setPlainText(entryView(lstMessages->item(row)->text()));
 }
 
 QStringList LogForm::savedEntryLines(const QString &path) const

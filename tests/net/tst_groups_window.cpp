@@ -1,6 +1,8 @@
 // The groups window of a real client used with the mouse, as a user does: one click on a group
 // chooses it for "<", Change Name and Delete Group, Save writes groups.txt byte for byte, and a
-// message to a group chosen by a click on the groups tab reaches that group's members only.
+// message to a group chosen by a click on the groups tab reaches that group's members only. With
+// no group highlighted on the groups tab, Send sends nothing; a member whose desktop starts later
+// gets the group's messages once it is there.
 #include "netlab.h"
 
 #include <QFile>
@@ -11,6 +13,7 @@ namespace {
 QString h(const QString &s) { return ClientDriver::hex(s); }
 
 const QString A = QStringLiteral("[PC1\\ALICE]");
+const QString B = QStringLiteral("[PC2\\BOB]");
 const QString C = QStringLiteral("[PC3\\CAROL]");
 
 // A groups file: the ten name lines (slot -> name), then the member lines, CR LF after each.
@@ -99,6 +102,77 @@ private slots:
         QCOMPARE(b.call("idle 10000"), "ok");
         QVERIFY(b.shownTexts().isEmpty());
         QVERIFY(a.dump("log").last().contains("Msg to   SALES\t"));
+    }
+
+    void sendGoesToTheHighlightedGroupOnly()
+    {
+        NetLab lab(4);
+        NETLAB_REQUIRE(lab);
+        NetPeer wire(lab, lab.host(3));
+        QCOMPARE(wire.call("new l"), "ok");
+        QCOMPARE(wire.call("bind l 4111"), "ok 4111");
+        const auto messages = [&wire](int expected = 0) {
+            return wire.receiveTexts("l", expected, 3, 20000, [](const QString &text) {
+                return !text.startsWith(QLatin1String("***")) && !text.startsWith(QLatin1String("**-"));
+            });
+        };
+
+        // Alice knows Bob from her users file, not Carol, whose desktop starts later.
+        ClientDriver a(lab, lab.host(0), "PC1", "alice"), b(lab, lab.host(1), "PC2", "bob"),
+            c(lab, lab.host(2), "PC3", "carol");
+        const QString groups = a.folder() + QStringLiteral("/groups.txt");
+        const QByteArray groupsBytes =
+            groupsFile({{0, "ACCOUNTING"}, {1, "FRIENDS"}, {2, "SALES"}},
+                       {"[Group01member]=[PC2\\BOB]", "[Group02member]=[PC2\\BOB]", "[Group03member]=[PC3\\CAROL]"});
+        for (const auto &[path, bytes] : {std::pair{groups, groupsBytes},
+                                          {a.folder() + QStringLiteral("/users.txt"), QByteArray("[PC2\\BOB]=BOB\r\n")}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        for (const auto &[client, name] : {std::pair{&a, "alice"}, {&b, "bob"}})
+            QCOMPARE(client->call("start " + h(name)), "ok");
+        for (ClientDriver *client : {&a, &b})
+            QCOMPARE(client->call("idle 20000"), "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(a.dump("users").contains("shown:Bob"), 20000);
+        messages();
+
+        // The focus only passes through the groups list (Shift+Tab from the compose box): Qt
+        // makes ACCOUNTING current, nothing is highlighted, and Send sends nothing.
+        QCOMPARE(a.call("backtab"), "ok grouptab");
+        QCOMPARE(a.call("send " + h("passing through")), "ok");
+        QCOMPARE(messages(), QStringList());
+
+        // One click on FRIENDS: Bob gets it. Then the highlight taken off by a Ctrl+click, or by a
+        // click on the blank space below the groups: Send sends nothing.
+        QCOMPARE(a.call("click grouptab " + h("FRIENDS")), "ok");
+        QCOMPARE(a.call("send " + h("friends first")), "ok");
+        QCOMPARE(messages(1), QStringList({A + B + "friends first"}));
+        QCOMPARE(a.call("click grouptab " + h("FRIENDS") + " ctrl"), "ok");
+        QCOMPARE(a.call("send " + h("after ctrl click")), "ok");
+        QCOMPARE(a.call("click grouptab " + h("FRIENDS")), "ok");
+        QCOMPARE(a.call("blank grouptab"), "ok");
+        QCOMPARE(a.call("send " + h("after blank click")), "ok");
+        QCOMPARE(messages(), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(b.shownTexts(), QStringList({"friends first"}), 20000);
+
+        // Carol's desktop starts: Alice learns her, and SALES's message reaches her.
+        QCOMPARE(c.call("start " + h("carol")), "ok");
+        QCOMPARE(c.call("idle 20000"), "ok");
+        QCOMPARE(a.call("idle 20000"), "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(a.dump("users").contains("shown:Carol"), 20000);
+        messages();
+        QCOMPARE(a.call("click grouptab " + h("SALES")), "ok");
+        QCOMPARE(a.call("send " + h("sales news")), "ok");
+        QCOMPARE(messages(1), QStringList({A + C + "sales news"}));
+        QTRY_COMPARE_WITH_TIMEOUT(c.shownTexts(), QStringList({"sales news"}), 20000);
+        QCOMPARE(b.call("idle 5000"), "ok");
+        QCOMPARE(b.shownTexts(), QStringList({"friends first"}));
+
+        // The groups window saved unchanged writes the file as it was.
+        QCOMPARE(a.call("tools 4"), "ok");
+        QCOMPARE(a.call("press " + h("Save")), "ok");
+        QCOMPARE(fileBytes(groups), groupsBytes);
     }
 };
 

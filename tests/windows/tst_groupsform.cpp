@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -448,6 +449,59 @@ private slots:
         QVERIFY(!dispatcherWhileOpen);
         QCOMPARE(m.boxopen, 0);
         QVERIFY(m.Timer3.isActive());   // restarted for the waiting datagram
+    }
+
+    // A member the client did not know at the start (the user cache cleared, a desktop that starts
+    // later) or knew under another name announces itself: from then on the member list shows the
+    // name, a message to the group reaches the member, and Save writes groups.txt as it was.
+    void memberLearnedAfterTheStartGetsTheGroupsMessages_data()
+    {
+        QTest::addColumn<QStringList>("known");      // users.txt at the start
+        QTest::addColumn<QString>("presence");       // what the member sends
+        QTest::addColumn<QString>("shown");          // SALES's member list afterwards
+        QTest::newRow("unknown, presence reply") << QStringList() << "**-[PC3\\CAROL]=CAROL" << "CAROL";
+        QTest::newRow("unknown, presence query") << QStringList() << "***[PC3\\CAROL]=CAROL" << "CAROL";
+        QTest::newRow("known, renamed") << QStringList{"[PC3\\CAROL]=CAROL"} << "**-[PC3\\CAROL]=CARRIE" << "CARRIE";
+    }
+    void memberLearnedAfterTheStartGetsTheGroupsMessages()
+    {
+        QFETCH(QStringList, known);
+        QFETCH(QString, presence);
+        QFETCH(QString, shown);
+        TestClient t(segment);
+        t.writeLines(QStringLiteral("users.txt"), known);
+        const QStringList file = nameLines({{0, "ACCOUNTING"}, {2, "SALES"}})
+                                 << GroupsForm::memberTag(0) + "[PC2\\BOB]" << GroupsForm::memberTag(2) + "[PC3\\CAROL]";
+        t.writeLines(QStringLiteral("groups.txt"), file);
+        t.start(QStringLiteral("ALICE"));
+        FrmMain &m = t.main();
+        GroupsForm &g = *t.client->groups;
+        g.loadgroups_Click();   // as the start-up reads it, after the users
+        const QByteArray before = t.readBytes(QStringLiteral("groups.txt"));
+        QCOMPARE(g.group[2].names(), QStringList{known.isEmpty() ? "not found" : "CAROL"});
+
+        t.receive(presence);
+        t.dispatchAll();
+        QCOMPARE(g.group[2].names(), QStringList{shown});
+        QCOMPARE(g.group[0].names(), QStringList{"not found"});   // BOB is still unknown
+
+        // SALES chosen on the groups tab with the mouse, a message typed and sent.
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QTabBar *tabs = m.SSTab1->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QTest::mouseClick(m.List1->viewport(), Qt::LeftButton, {}, m.List1->visualItemRect(m.List1->item(1)).center());
+        QTest::keyClicks(m.messagetext, QStringLiteral("sales news"));
+        segment.sent.clear();
+        QTest::mouseClick(m.sendbtn, Qt::LeftButton);
+        QCOMPARE(segment.sent.size(), qsizetype(1));
+        QCOMPARE(segment.sent.first().text, QStringLiteral("[PC1\\ALICE][PC3\\CAROL]sales news"));
+
+        // Saved unchanged, the file stays byte for byte.
+        g.show();
+        QTest::mouseClick(g.closebtn, Qt::LeftButton);
+        QCOMPARE(t.readBytes(QStringLiteral("groups.txt")), before);
+        QCOMPARE(g.group[2].names(), QStringList{shown});
     }
 };
 

@@ -5,11 +5,13 @@
 #include "lifehelpers.h"
 #include "tests/common/uppercases.h"
 
+#include "windows/groupsform.h"
 #include "windows/historyform.h"
 #include "windows/popupform.h"
 #include "windows/settingsform.h"
 
 #include <QCheckBox>
+#include <QTabBar>
 #include <QTextCursor>
 #include <QtTest>
 
@@ -61,6 +63,26 @@ bool containsImage(const QImage &image, const QImage &picture)
         }
     }
     return false;
+}
+
+// groups.txt: the name lines of slots 0.. (the rest free), then the member lines.
+QStringList groupsFile(const QStringList &names, const QStringList &members)
+{
+    QStringList lines;
+    for (int k = 0; k < 10; ++k)
+        lines << GroupsForm::nameTag(k) + names.value(k);
+    return lines + members;
+}
+
+// The addresses the datagrams sent on the segment went to (the second bracket of each).
+QString recipients(const platform::MemorySegment &segment)
+{
+    QStringList out;
+    for (const auto &s : segment.sent) {
+        const int open = int(s.text.indexOf(']')) + 1;
+        out << s.text.mid(open, s.text.indexOf(']', open) - open + 1);
+    }
+    return out.join(", ");
 }
 
 QStringList texts(const QListWidget *list, bool selectedOnly)
@@ -279,8 +301,12 @@ private slots:
         QTest::newRow("users tab") << sentRow("Carol", "hi", "0", "1") << 0 << QStringList{"Carol"} << -1;
         QTest::newRow("users tab, exact name only") << sentRow("carol", "hi", "0", "1") << 0 << QStringList() << -1;
         QTest::newRow("groups tab") << sentRow("SALES", "hi", "1", "2") << 1 << QStringList() << 2;
-        QTest::newRow("groups tab, index outside the list") << sentRow("SALES", "hi", "1", "7") << 1
-                                                            << QStringList() << -1;
+        QTest::newRow("groups tab, the index another group's") << sentRow("SALES", "hi", "1", "0") << 1
+                                                               << QStringList() << 2;
+        QTest::newRow("groups tab, the name typed before a save") << sentRow("Sales", "hi", "1", "2") << 1
+                                                                  << QStringList() << 2;
+        QTest::newRow("groups tab, no group of that name") << sentRow("PROJ X", "hi", "1", "1") << 1
+                                                           << QStringList() << -1;
         QTest::newRow("tab not a number") << sentRow("Bob", "hi", "x", "0") << 0 << QStringList{"Bob"} << -1;
     }
     void recallOfASentRow()
@@ -314,8 +340,76 @@ private slots:
         } else {
             QCOMPARE(m.List1->selectedItems().size(), groupRow < 0 ? 0 : 1);
             QCOMPARE(m.List1->currentRow(), groupRow);
+            QCOMPARE(m.statustext->text(), groupRow < 0 ? "Group " + columns[3] + " not found" : QString());
         }
         QVERIFY(!t.client->popuplast->isVisible());
+    }
+
+    // As the user does it: a message sent to FRIENDS by a click on the groups tab and Send, the
+    // groups changed and saved, the row recalled by a double click and sent again by Send. The
+    // group is found by its name wherever it stands now; a group that is gone chooses none (the
+    // status line says so) and Send sends nothing.
+    void recallChoosesTheGroupByName_data()
+    {
+        QTest::addColumn<QStringList>("groupsAfter");   // groups.txt once the groups changed
+        QTest::addColumn<QString>("sentTo");            // where the recalled message goes
+        QTest::addColumn<QString>("status");
+        QTest::newRow("deleted, another group in its place")
+            << groupsFile({"ACCOUNTING", "PROJ X", "SALES"}, {"[Group01member]=[PC4\\DAVE]", "[Group02member]=[PC5\\ERIN]",
+                                                             "[Group03member]=[PC3\\CAROL]"})
+            << "" << "Group FRIENDS not found";
+        QTest::newRow("moved down by a new group")
+            << groupsFile({"ACCOUNTING", "FRIENDS", "SALES", "AAA"},
+                          {"[Group01member]=[PC4\\DAVE]", "[Group02member]=[PC2\\BOB]", "[Group03member]=[PC3\\CAROL]",
+                           "[Group04member]=[PC5\\ERIN]"})
+            << "[PC2\\BOB]" << "";
+    }
+    void recallChoosesTheGroupByName()
+    {
+        QFETCH(QStringList, groupsAfter);
+        QFETCH(QString, sentTo);
+        QFETCH(QString, status);
+        TestClient t(segment);
+        t.start(QStringLiteral("ALICE"));
+        FrmMain &m = t.main();
+        m.userlist = QStringList{"[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL", "[PC4\\DAVE]=DAVE", "[PC5\\ERIN]=ERIN"};
+        m.allusers->addItems({"Bob", "Carol", "Dave", "Erin"});
+        t.writeLines(QStringLiteral("groups.txt"),
+                     groupsFile({"ACCOUNTING", "FRIENDS", "SALES"}, {"[Group01member]=[PC4\\DAVE]", "[Group02member]=[PC2\\BOB]",
+                                                                    "[Group03member]=[PC3\\CAROL]"}));
+        t.client->groups->loadgroups_Click();
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+
+        QTabBar *tabs = m.SSTab1->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QTest::mouseClick(m.List1->viewport(), Qt::LeftButton, {}, m.List1->visualItemRect(m.List1->item(1)).center());
+        QTest::keyClicks(m.messagetext, QStringLiteral("see you"));
+        segment.sent.clear();
+        QTest::mouseClick(m.sendbtn, Qt::LeftButton);
+        QCOMPARE(recipients(segment), QStringLiteral("[PC2\\BOB]"));
+
+        t.writeLines(QStringLiteral("groups.txt"), groupsAfter);
+        t.client->groups->loadgroups_Click();   // as Save in the groups window does
+        m.statustext->clear();
+
+        HistoryForm &h = *t.client->historyfrm;
+        h.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h));
+        const QPoint at = h.ListView1->visualItemRect(h.ListView1->topLevelItem(h.rowCount() - 1)).center();
+        QTest::mouseClick(h.ListView1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(h.ListView1->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(m.composeText(), QStringLiteral("see you"));
+        QCOMPARE(m.SSTab1->currentIndex(), 1);
+        QCOMPARE(m.List1->selectedItems().size(), sentTo.isEmpty() ? 0 : 1);
+        if (!sentTo.isEmpty())
+            QCOMPARE(GroupsForm::groupEntryName(m.List1->selectedItems().first()->text()), QStringLiteral("FRIENDS"));
+        QCOMPARE(m.statustext->text(), status);
+
+        segment.sent.clear();
+        QTest::mouseClick(m.sendbtn, Qt::LeftButton);
+        QCOMPARE(recipients(segment), sentTo);
+        QCOMPARE(m.composeText().isEmpty(), !sentTo.isEmpty());   // nothing sent: the text stays
     }
 
     void recallOfAReceivedOrAnsweredRow_data()

@@ -1,7 +1,9 @@
 // Every list of the four programs acts on the row the user chose, whatever chose it: a mouse
 // click on the row, the arrow keys, an assistive tool (the row's toggle action) or code. One
 // table over the lists: each row chooses one entry one way and checks what the list's handler
-// did, and where its runs can be counted, that it ran once.
+// did, and where its runs can be counted, that it ran once. A second table takes the highlight
+// off again (Ctrl+click, a click on blank space) or only passes the focus through the list
+// (Shift+Tab): then nothing is chosen, and nothing is acted on.
 #include "testclient.h"
 #include "tests/chat/testchat.h"
 #include "tests/common/accessible.h"
@@ -17,9 +19,11 @@
 #include "windows/textviews.h"
 
 #include <QFileInfo>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <QtTest>
+#include <optional>
 
 namespace {
 
@@ -36,14 +40,19 @@ QStringList groupsFile()
                  << GroupsForm::memberTag(2) + "[PC4\\DAVE]";
 }
 
-// The groups window: the member list it shows and the users it offers.
+// The groups window: the member list it shows, the users it offers and the buttons that are off.
 QString groupsShown(const GroupsForm &g)
 {
     QStringList shown;
     for (const GroupMembers &members : g.group)
         if (!members.view->isHidden())
             shown << members.names().join(", ");
-    return "shown: " + shown.join(" / ") + " | available: " + itemTexts(g.users).join(", ");
+    QStringList off;
+    for (const QPushButton *b : {g.Command2, g.Command5, g.Command3, g.Command4, g.Command1})
+        if (!b->isEnabled())
+            off << b->text();
+    return "shown: " + shown.join(" / ") + " | available: " + itemTexts(g.users).join(", ") +
+           (off.isEmpty() ? QString() : " | off: " + off.join(", "));
 }
 
 // The addresses the datagrams sent on the segment went to (the second bracket of each).
@@ -89,6 +98,23 @@ void setRow(QAbstractItemView *view, int row)
         tree->setCurrentItem(tree->topLevelItem(row));
 }
 
+// The first widget after `view` in the focus chain that Tab stops at.
+QWidget *nextTabStop(QWidget *view)
+{
+    for (QWidget *w = view->nextInFocusChain(); w && w != view; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && w->window() == view->window() &&
+            !view->isAncestorOf(w))
+            return w;
+    return nullptr;
+}
+
+// A point of the list's viewport below its last row, where a click lands on no row.
+QPoint blankSpace(QAbstractItemView *view)
+{
+    const QRect last = rowRect(view, view->model()->rowCount() - 1);
+    return QPoint(last.center().x(), last.bottom() + last.height());
+}
+
 QList<int> selectedRows(const QAbstractItemView *view)
 {
     QList<int> rows;
@@ -112,6 +138,12 @@ struct Setup {
     std::function<void()> then;         // what the user does after choosing (a button), if anything
     std::function<QString()> effect;    // what the handler did, as text
     QString expected;
+    // After the highlight is gone: what the user then tries (beside `then`), and the effect seen;
+    // unset: the effect stays as it was before the highlight went.
+    std::function<void()> thenUnchosen;
+    std::optional<QString> unchosen;
+    QWidget *tabFrom = nullptr;         // where Shift+Tab starts; unset: the next widget after the list
+    bool tabKept = false;               // the next widget keeps Tab: the focus comes as Tab gives it
     QObject *runObject = nullptr;       // emits `runSignal` once each time the handler acts
     const char *runSignal = nullptr;
 
@@ -141,6 +173,9 @@ struct Setup {
         };
         effect = [this] { return recipients(segment); };
         expected = tab == 0 ? "[PC3\\CAROL]" : "[PC4\\DAVE]";   // Carol, or SALES's member
+        unchosen = QString();   // no datagram
+        if (tab == 1)
+            tabFrom = m.messagetext;   // the groups tab's list comes just before the compose box
     }
 
     void groupsWindowList(const QString &which)
@@ -148,20 +183,36 @@ struct Setup {
         GroupsForm &g = *newClient().client->groups;
         g.show();   // ACCOUNTING chosen
         effect = [&g] { return groupsShown(g); };
+        // A button double-clicked is pressed twice (two presses and releases reach it): the first
+        // press leaves nothing chosen, so the second moves nobody.
+        const auto pressTwice = [](QPushButton *button) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
         if (which == QLatin1String("groups")) {
             view = g.List1;
             row = 2;   // SALES
-            expected = "shown: DAVE | available: BOB, CAROL, ERIN";
+            effect = [&g] { return groupsShown(g) + " | SALES: " + g.group[2].names().join(", "); };
+            expected = "shown: DAVE | available: BOB, CAROL, ERIN | SALES: DAVE";
             runObject = g.users->model();   // the offered users are listed anew each time
             runSignal = SIGNAL(modelReset());
+            // No group chosen: no member list, every known user offered, and neither the
+            // buttons that act on a group nor "<" and ">" do anything.
+            thenUnchosen = [&g] {
+                QTest::mouseClick(g.users->viewport(), Qt::LeftButton, {}, rowRect(g.users, 0).center());
+                QTest::mouseClick(g.Command4, Qt::LeftButton);
+            };
+            unchosen = "shown:  | available: Bob, Carol, Dave, Erin | off: Change Name, Delete Group, <, > | SALES: DAVE";
         } else if (which == QLatin1String("members")) {
             view = g.group[0].view;   // CAROL, then ">"
-            then = [&g] { g.Command1->click(); };
+            then = [&g, pressTwice] { pressTwice(g.Command1); };
             expected = "shown: BOB | available: CAROL, DAVE, ERIN";
+            unchosen = "shown: BOB, CAROL | available: DAVE, ERIN";
         } else {
             view = g.users;   // ERIN, then "<"
-            then = [&g] { g.Command4->click(); };
+            then = [&g, pressTwice] { pressTwice(g.Command4); };
             expected = "shown: BOB, CAROL, ERIN | available: DAVE";
+            unchosen = "shown: BOB, CAROL | available: DAVE, ERIN";
         }
     }
 
@@ -203,6 +254,7 @@ struct Setup {
             then = [this] { picker->savebtn->click(); };
             effect = [&t] { return t.client->settings->ar3temp->text(); };
             expected = "Carol";
+            unchosen = QString();   // Save with nothing chosen keeps the target as it was
         } else if (list == QLatin1String("log viewer")) {
             viewer = std::make_unique<TestViewer>();
             for (const char *name : {"a.txt", "b.txt", "c.txt"})
@@ -229,6 +281,7 @@ struct Setup {
             expected = "JOHN";
             runObject = chat->f().ListView1;
             runSignal = SIGNAL(itemChanged(QListWidgetItem *));
+            tabKept = true;   // the text boxes around the list take Tab and Shift+Tab as keys
         }
     }
 };
@@ -296,6 +349,65 @@ private slots:
         if (s.then)
             s.then();
         QCOMPARE(s.effect(), s.expected);
+    }
+
+    void rowNotHighlightedIsNotActedOn_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("how");
+        for (const char *list : Lists)
+            for (const char *how : {"Ctrl+click", "blank space", "Shift+Tab"})
+                QTest::addRow("%s, %s", list, how) << QString::fromLatin1(list) << QString::fromLatin1(how);
+    }
+
+    void rowNotHighlightedIsNotActedOn()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, how);
+        Setup s(list);
+        QVERIFY2(s.view, qPrintable(list));
+        QAbstractItemView *view = s.view;
+        QWidget *window = view->window();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+
+        if (how == QLatin1String("Shift+Tab")) {
+            // Nothing highlighted and no current row, as before the user has chosen in the list;
+            // the focus then passes into it from the next control, and Qt makes a row current.
+            view->selectionModel()->clear();
+            QWidget *from = s.tabFrom ? s.tabFrom : nextTabStop(view);
+            QVERIFY(from);
+            from->setFocus();
+            QTRY_VERIFY(from->hasFocus());
+        } else {
+            // The row chosen by a click (on its text: a row that is ticked stays unticked).
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowRect(view, s.row).center());
+            QCOMPARE(selectedRows(view), QList<int>{s.row});
+        }
+        QCoreApplication::processEvents();
+        const QString before = s.effect();
+
+        if (how == QLatin1String("Ctrl+click")) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, rowRect(view, s.row).center());
+        } else if (how == QLatin1String("blank space")) {
+            const QPoint at = blankSpace(view);
+            QVERIFY(view->viewport()->rect().contains(at));
+            QVERIFY(!view->indexAt(at).isValid());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        } else {
+            if (s.tabKept)
+                view->setFocus(Qt::BacktabFocusReason);
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QTRY_VERIFY(view->hasFocus());
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(selectedRows(view), QList<int>());
+        if (s.then)
+            s.then();
+        if (s.thenUnchosen)
+            s.thenUnchosen();
+        QCOMPARE(s.effect(), s.unchosen.value_or(before));
     }
 };
 

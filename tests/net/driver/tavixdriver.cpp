@@ -16,9 +16,12 @@
 //   send HEX              types the text into the compose box and presses Send
 //   tools N               chooses entry N of the Tools menu (4: Configure Groups); answers just
 //                         before the window it opens is shown, so the commands that follow act in it
-//   click LIST HEX        a mouse click on the row that shows that name in a list: groups, members
-//                         or available of the groups window, or grouptab, the main window's groups
-//                         tab (shown by a click on its tab first)
+//   click LIST HEX [ctrl] a mouse click (with "ctrl": a Ctrl+click) on the row that shows that name
+//                         in a list: groups, members or available of the groups window, or grouptab,
+//                         the main window's groups tab (shown by a click on its tab first)
+//   blank LIST            a mouse click on the blank space below the list's rows
+//   backtab               a click on the groups tab, one into the compose box, then Shift+Tab;
+//                         "ok" and the focused list (grouptab, users) or "other"
 //   press HEX             a mouse click on the groups window's button with that caption
 //   input HEX             the text the next input box is answered with
 //   reply N HEX           answers what message window N shows (through the reply path)
@@ -212,7 +215,7 @@ int main(int argc, char **argv)
                     out(QStringLiteral("ok"));
                     client.menuform->menutools_Click(index);
                 });
-            } else if (cmd == QLatin1String("click")) {
+            } else if (cmd == QLatin1String("click") || cmd == QLatin1String("blank")) {
                 GroupsForm &g = *client.groups;
                 const QString which = w.value(1);
                 QListWidget *list = nullptr;
@@ -234,6 +237,17 @@ int main(int argc, char **argv)
                     out(QStringLiteral("error no list ") + which);
                     return;
                 }
+                if (cmd == QLatin1String("blank")) {
+                    const QRect last = list->count() ? list->visualItemRect(list->item(list->count() - 1)) : QRect();
+                    const QPoint at(list->viewport()->width() / 2, last.isNull() ? 4 : last.bottom() + last.height());
+                    if (!list->viewport()->rect().contains(at) || list->itemAt(at)) {
+                        out(QStringLiteral("error no blank space"));
+                        return;
+                    }
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                    out(QStringLiteral("ok"));
+                    return;
+                }
                 const bool tails = list == g.List1 || list == m.List1;   // group entries: name, blanks, slot
                 const QString name = unhex(w.value(2));
                 QListWidgetItem *item = nullptr;
@@ -247,8 +261,22 @@ int main(int argc, char **argv)
                     return;
                 }
                 list->scrollToItem(item);
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+                const Qt::KeyboardModifiers keys = w.value(3) == QLatin1String("ctrl") ? Qt::ControlModifier : Qt::NoModifier;
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, list->visualItemRect(item).center());
                 out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("backtab")) {
+                m.show();
+                m.activateWindow();
+                QTest::qWaitForWindowActive(&m);
+                QTabBar *tabs = m.SSTab1->tabBar();
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+                QTest::mouseClick(m.messagetext->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m.messagetext,
+                                Qt::Key_Backtab, Qt::ShiftModifier);
+                QCoreApplication::processEvents();
+                out(QStringLiteral("ok ") + (m.List1->hasFocus()      ? QStringLiteral("grouptab")
+                                             : m.allusers->hasFocus() ? QStringLiteral("users")
+                                                                      : QStringLiteral("other")));
             } else if (cmd == QLatin1String("press")) {
                 const QString caption = unhex(w.value(1));
                 QPushButton *button = nullptr;
