@@ -1,6 +1,7 @@
 // The real client with its program folder on a small tmpfs that fills up while messages arrive and
 // new users announce themselves, then a quit: every file is as it was or a whole newer version,
-// none is empty, and the failed save is reported.
+// none is empty, and the failed save is reported. And a run killed on a nearly full disk, started
+// again: every message of both runs is on disk once after the quit.
 #include "netlab.h"
 
 #include "tests/support/smalldisk.h"
@@ -10,6 +11,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -52,6 +56,12 @@ bool whole(const QString &name, const QByteArray &bytes)
     if (name == QLatin1String("hist.dat"))
         return bytes.contains("\r\n--END--\r\n");
     return true;
+}
+
+qint64 freeBytes(const QString &folder)
+{
+    struct statvfs st {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_bsize) : -1;
 }
 
 }  // namespace
@@ -127,6 +137,83 @@ private slots:
             QVERIFY2(fi.size() > 0 || fi.fileName() == QLatin1String("filler"), qPrintable(fi.fileName() + " is empty"));
         for (const QFileInfo &fi : QDir(app + "/logs").entryInfoList(QDir::Files))
             QVERIFY2(fi.size() > 0, qPrintable("logs/" + fi.fileName() + " is empty"));
+    }
+
+    // 8 KB free; 50 messages arrive; the client is killed. Started again it carries the old log
+    // over, which no whole copy of it fits beside: 30 more messages, then the quit. Every message
+    // of both runs stands on disk once, and the history that could not be saved was told.
+    void killedRunOnANearlyFullDiskKeepsEveryMessage()
+    {
+        NetLab lab(2);
+        NETLAB_REQUIRE(lab);
+        QTemporaryDir folder;
+        const QString app = folder.filePath(QStringLiteral("app"));
+        QVERIFY(QDir().mkpath(app));
+        filelimits::SmallDisk disk(app, QStringLiteral("256k"));
+        QVERIFY2(disk.mounted(), "cannot mount a tmpfs");
+        QDir().mkpath(app + "/logs");
+        putLines(app + "/settings.txt", {"Tavix Instant Messaging v1.5.3", "Settings file", keyLine("MY NAME", "ALICE"),
+                                         keyLine("LISTENINGPORT", "4111"), keyLine("SENDINGPORT", "4112"),
+                                         keyLine("STARTWITHWINDOWS", "0"), "End"});
+        putLines(app + "/users.txt", {"[PC2\\BOB]=BOB"});
+        putLines(app + "/hist.dat", {" 1 ", "0,0,0", R"("20260101090000","01/01/26 09:00 am","To","Bob","","stored","","0","0","")",
+                                     "--END--", ""});
+        const QByteArray storedHistory = bytesOf(app + "/hist.dat");
+
+        NetPeer bob(lab, lab.host(1));
+        QCOMPARE(bob.call("new t"), "ok");
+        QCOMPARE(bob.call("bind t 4112"), "ok 4112");
+        auto messages = [&](ClientDriver &alice, const QString &run, int count, int length) {
+            for (int i = 0; i < count; ++i) {
+                const QString text = QStringLiteral("[PC2\\BOB][PC1\\ALICE]BOB> %1 message %2 ").arg(run).arg(i, 2, 10, QLatin1Char('0')) +
+                                     QString(length, u'x');
+                QCOMPARE(bob.call("send t 255.255.255.255 4111 " + NetPeer::hex(text.toLatin1())), "ok");
+            }
+            QCOMPARE(alice.call("idle 60000", 90000), "ok");
+        };
+
+        auto first = std::make_unique<ClientDriver>(lab, lab.host(0), "PC1", "alice", app);
+        QCOMPARE(first->call("start " + ClientDriver::hex("alice")), "ok");
+        QVERIFY2(disk.fill(), "the tmpfs did not fill up");
+        QVERIFY(disk.release(8 * 1024));
+        const qint64 freeAtStart = freeBytes(app);
+        messages(*first, "first", 50, 40);
+        const qint64 logAtKill = QFileInfo(app + "/logs/logtemp.txt").size();
+        const qint64 freeAtKill = freeBytes(app);
+        QCOMPARE(::kill(pid_t(first->processId()), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!first->running(), 10000);
+        first.reset();
+
+        ClientDriver second(lab, lab.host(0), "PC1", "alice", app);
+        QCOMPARE(second.call("start " + ClientDriver::hex("alice")), "ok");
+        messages(second, "second", 30, 100);
+        const qint64 freeBeforeQuit = freeBytes(app);
+        QCOMPARE(second.call("close no"), "ok");
+        const QStringList boxes = second.dump("boxes");
+
+        QByteArray logs = bytesOf(app + "/logs/logtemp.txt");
+        const QStringList closed = QDir(app + "/logs").entryList({QStringLiteral("log????????????.txt")}, QDir::Files);
+        for (const QString &name : closed)
+            logs += bytesOf(app + "/logs/" + name);
+        const QString text = QString::fromLatin1(logs);
+        int onDisk = 0;
+        for (const auto &[run, count] : {std::pair{QStringLiteral("first"), 50}, std::pair{QStringLiteral("second"), 30}})
+            for (int i = 0; i < count; ++i) {
+                const QString message = QStringLiteral("BOB> %1 message %2 ").arg(run).arg(i, 2, 10, QLatin1Char('0'));
+                QVERIFY2(text.count(message) == 1, qPrintable(message + QStringLiteral(" stands %1 times").arg(text.count(message))));
+                ++onDisk;
+            }
+        QCOMPARE(text.count(QStringLiteral("Tavix IM.\t\r\n")), 2);
+        QCOMPARE(text.count(QStringLiteral("Tavix IM shutdown correctly.")), 1);
+        QCOMPARE(text.count(QStringLiteral("Tavix IM Closed.")), 1);
+        // The history: saved whole, or left as stored and the user told.
+        const QByteArray history = bytesOf(app + "/hist.dat");
+        const bool historyTold = !boxes.filter(QStringLiteral("Cannot save ") + app + QStringLiteral("/hist.dat")).isEmpty();
+        QVERIFY2(history.contains("second message 29") || (history == storedHistory && historyTold), qPrintable(boxes.join(" | ")));
+        qInfo("free at the first start %lld B; running log at the kill %lld B, free %lld B; free before the quit %lld B; "
+              "messages on disk %d of 80 (logtemp.txt %lld B, %lld closed logs); boxes: %s",
+              freeAtStart, logAtKill, freeAtKill, freeBeforeQuit, onDisk, QFileInfo(app + "/logs/logtemp.txt").size(),
+              qint64(closed.size()), qPrintable(boxes.join(QStringLiteral(" | ")).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
     }
 };
 
