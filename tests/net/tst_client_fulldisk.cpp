@@ -139,11 +139,29 @@ private slots:
             QVERIFY2(fi.size() > 0, qPrintable("logs/" + fi.fileName() + " is empty"));
     }
 
-    // 8 KB free; 50 messages arrive; the client is killed. Started again it carries the old log
-    // over, which no whole copy of it fits beside: 30 more messages, then the quit. Every message
-    // of both runs stands on disk once, and the history that could not be saved was told.
-    void killedRunOnANearlyFullDiskKeepsEveryMessage()
+    // The client is killed on a nearly full disk, once or again and again, each run started anew
+    // carrying the log before it over, which no whole copy of it fits beside; after the last run
+    // the user quits. Every message of every run stands on disk once, and a history that could not
+    // be saved was told.
+    void killedRunsOnANearlyFullDiskKeepEveryMessage_data()
     {
+        QTest::addColumn<int>("freeKiB");
+        QTest::addColumn<int>("kills");
+        QTest::addColumn<int>("perRun");        // messages in each killed run
+        QTest::addColumn<int>("length");        // their padding
+        QTest::addColumn<int>("lastRun");       // messages in the run that quits
+        QTest::addColumn<int>("lastLength");
+        QTest::newRow("8 KB free, killed once") << 8 << 1 << 50 << 40 << 30 << 100;
+        QTest::newRow("16 KB free, killed 14 times") << 16 << 14 << 8 << 60 << 8 << 60;
+    }
+    void killedRunsOnANearlyFullDiskKeepEveryMessage()
+    {
+        QFETCH(int, freeKiB);
+        QFETCH(int, kills);
+        QFETCH(int, perRun);
+        QFETCH(int, length);
+        QFETCH(int, lastRun);
+        QFETCH(int, lastLength);
         NetLab lab(2);
         NETLAB_REQUIRE(lab);
         QTemporaryDir folder;
@@ -163,33 +181,36 @@ private slots:
         NetPeer bob(lab, lab.host(1));
         QCOMPARE(bob.call("new t"), "ok");
         QCOMPARE(bob.call("bind t 4112"), "ok 4112");
-        auto messages = [&](ClientDriver &alice, const QString &run, int count, int length) {
+        auto message = [](int run, int i) { return QStringLiteral("BOB> run %1 message %2 ").arg(run, 2, 10, QLatin1Char('0')).arg(i, 2, 10, QLatin1Char('0')); };
+        auto messages = [&](ClientDriver &alice, int run, int count, int padding) {
             for (int i = 0; i < count; ++i) {
-                const QString text = QStringLiteral("[PC2\\BOB][PC1\\ALICE]BOB> %1 message %2 ").arg(run).arg(i, 2, 10, QLatin1Char('0')) +
-                                     QString(length, u'x');
+                const QString text = QStringLiteral("[PC2\\BOB][PC1\\ALICE]") + message(run, i) + QString(padding, u'x');
                 QCOMPARE(bob.call("send t 255.255.255.255 4111 " + NetPeer::hex(text.toLatin1())), "ok");
             }
             QCOMPARE(alice.call("idle 60000", 90000), "ok");
         };
 
-        auto first = std::make_unique<ClientDriver>(lab, lab.host(0), "PC1", "alice", app);
-        QCOMPARE(first->call("start " + ClientDriver::hex("alice")), "ok");
-        QVERIFY2(disk.fill(), "the tmpfs did not fill up");
-        QVERIFY(disk.release(8 * 1024));
-        const qint64 freeAtStart = freeBytes(app);
-        messages(*first, "first", 50, 40);
-        const qint64 logAtKill = QFileInfo(app + "/logs/logtemp.txt").size();
-        const qint64 freeAtKill = freeBytes(app);
-        QCOMPARE(::kill(pid_t(first->processId()), SIGKILL), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!first->running(), 10000);
-        first.reset();
-
-        ClientDriver second(lab, lab.host(0), "PC1", "alice", app);
-        QCOMPARE(second.call("start " + ClientDriver::hex("alice")), "ok");
-        messages(second, "second", 30, 100);
-        const qint64 freeBeforeQuit = freeBytes(app);
-        QCOMPARE(second.call("close no"), "ok");
-        const QStringList boxes = second.dump("boxes");
+        QStringList figures;
+        for (int run = 0; run < kills; ++run) {
+            ClientDriver alice(lab, lab.host(0), "PC1", "alice", app);
+            QCOMPARE(alice.call("start " + ClientDriver::hex("alice")), "ok");
+            if (run == 0) {
+                QVERIFY2(disk.fill(), "the tmpfs did not fill up");
+                QVERIFY(disk.release(freeKiB * 1024));
+                figures << QStringLiteral("free at the first start %1 B").arg(freeBytes(app));
+            }
+            messages(alice, run, perRun, length);
+            figures << QStringLiteral("kill %1: logtemp.txt %2 B, free %3 B")
+                           .arg(run + 1).arg(QFileInfo(app + "/logs/logtemp.txt").size()).arg(freeBytes(app));
+            QCOMPARE(::kill(pid_t(alice.processId()), SIGKILL), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!alice.running(), 10000);
+        }
+        ClientDriver alice(lab, lab.host(0), "PC1", "alice", app);
+        QCOMPARE(alice.call("start " + ClientDriver::hex("alice")), "ok");
+        messages(alice, kills, lastRun, lastLength);
+        figures << QStringLiteral("free before the quit %1 B").arg(freeBytes(app));
+        QCOMPARE(alice.call("close no"), "ok");
+        const QStringList boxes = alice.dump("boxes");
 
         QByteArray logs = bytesOf(app + "/logs/logtemp.txt");
         const QStringList closed = QDir(app + "/logs").entryList({QStringLiteral("log????????????.txt")}, QDir::Files);
@@ -197,23 +218,24 @@ private slots:
             logs += bytesOf(app + "/logs/" + name);
         const QString text = QString::fromLatin1(logs);
         int onDisk = 0;
-        for (const auto &[run, count] : {std::pair{QStringLiteral("first"), 50}, std::pair{QStringLiteral("second"), 30}})
-            for (int i = 0; i < count; ++i) {
-                const QString message = QStringLiteral("BOB> %1 message %2 ").arg(run).arg(i, 2, 10, QLatin1Char('0'));
-                QVERIFY2(text.count(message) == 1, qPrintable(message + QStringLiteral(" stands %1 times").arg(text.count(message))));
+        for (int run = 0; run <= kills; ++run)
+            for (int i = 0; i < (run < kills ? perRun : lastRun); ++i) {
+                const int times = int(text.count(message(run, i)));
+                QVERIFY2(times == 1, qPrintable(message(run, i) + QStringLiteral("stands %1 times").arg(times)));
                 ++onDisk;
             }
-        QCOMPARE(text.count(QStringLiteral("Tavix IM.\t\r\n")), 2);
-        QCOMPARE(text.count(QStringLiteral("Tavix IM shutdown correctly.")), 1);
-        QCOMPARE(text.count(QStringLiteral("Tavix IM Closed.")), 1);
+        QCOMPARE(int(text.count(QStringLiteral("Tavix IM.\t\r\n"))), kills + 1);
+        QCOMPARE(int(text.count(QStringLiteral("Tavix IM shutdown correctly."))), kills);
+        QCOMPARE(int(text.count(QStringLiteral("Tavix IM Closed."))), 1);
         // The history: saved whole, or left as stored and the user told.
         const QByteArray history = bytesOf(app + "/hist.dat");
         const bool historyTold = !boxes.filter(QStringLiteral("Cannot save ") + app + QStringLiteral("/hist.dat")).isEmpty();
-        QVERIFY2(history.contains("second message 29") || (history == storedHistory && historyTold), qPrintable(boxes.join(" | ")));
-        qInfo("free at the first start %lld B; running log at the kill %lld B, free %lld B; free before the quit %lld B; "
-              "messages on disk %d of 80 (logtemp.txt %lld B, %lld closed logs); boxes: %s",
-              freeAtStart, logAtKill, freeAtKill, freeBeforeQuit, onDisk, QFileInfo(app + "/logs/logtemp.txt").size(),
-              qint64(closed.size()), qPrintable(boxes.join(QStringLiteral(" | ")).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+        QVERIFY2(history.contains(message(kills, lastRun - 1).toLatin1()) || (history == storedHistory && historyTold),
+                 qPrintable(boxes.join(" | ")));
+        figures << QStringLiteral("messages on disk %1 (logtemp.txt %2 B, %3 closed logs)")
+                       .arg(onDisk).arg(QFileInfo(app + "/logs/logtemp.txt").size()).arg(closed.size());
+        figures << QStringLiteral("boxes: ") + boxes.join(QStringLiteral(" | ")).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        qInfo("%s", qPrintable(figures.join(QStringLiteral("; "))));
     }
 };
 
