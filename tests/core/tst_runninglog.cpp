@@ -439,37 +439,50 @@ private slots:
     }
 
     // A log that cannot be written at all (not even the new entries fit) is told once, whichever
-    // path met the failure first; the entries stay in the log window and reach the file once there
-    // is room again.
+    // path met the failure first (a start with "/m" shows no box: the first flush after it tells);
+    // the entries stay in the log window and reach the file once there is room again.
+    void logThatCannotBeWrittenIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("fullAtStart");
+        QTest::addColumn<QString>("commandLine");
+        QTest::newRow("full during the run") << false << "";
+        QTest::newRow("full at the start") << true << "";
+        QTest::newRow("full at a start with /m") << true << "/m";
+    }
     void logThatCannotBeWrittenIsToldOnce()
     {
+        QFETCH(bool, fullAtStart);
+        QFETCH(QString, commandLine);
         if (::geteuid() != 0)
             QSKIP("Only root can mount the small disk this test fills");
         TestClient t(segment);
         filelimits::SmallDisk disk(t.path(QStringLiteral("logs")), QStringLiteral("64k"));
         QVERIFY2(disk.mounted(), "cannot mount a tmpfs");
         t.writeLines(QStringLiteral("settings.txt"), life::settingsFile());
-        life::start(t);
+        if (fullAtStart)
+            QVERIFY2(disk.fill(), "the tmpfs did not fill up");
+        life::start(t, commandLine);
         FrmMain &m = t.main();
         m.Timer1.stop();
         const QString file = t.path(QStringLiteral("logs/logtemp.txt"));
+        const QString told = QStringLiteral("Error :Cannot write ") + file + QStringLiteral(": No space left on device\r\nError #75");
         const QByteArray before = t.readBytes(QStringLiteral("logs/logtemp.txt"));
-        QVERIFY2(disk.fill(), "the tmpfs did not fill up");
-        const int boxesBefore = int(t.dialogs->texts().size());
+        if (!fullAtStart)
+            QVERIFY2(disk.fill(), "the tmpfs did not fill up");
+        QCOMPARE(t.dialogs->texts(), fullAtStart && commandLine.isEmpty() ? QStringList{told} : QStringList{});
 
         for (int i = 0; i < 3; ++i) {
             t.receive(QStringLiteral("[PC2\\BOB][PC1\\ALICE]BOB> full %1 ").arg(i) + QString(4500, u'x'));
             t.dispatchAll();
         }
         QVERIFY(m.cue.isEmpty());
-        QCOMPARE(t.dialogs->texts().mid(boxesBefore),
-                 QStringList({QStringLiteral("Error :Cannot write ") + file + QStringLiteral(": No space left on device\r\nError #75")}));
+        QCOMPARE(t.dialogs->texts(), QStringList{told});
         QCOMPARE(m.boxopen, 0);
         // A send: sent, and neither reported as a network failure nor told again.
         t.client->frmMain->Checkallusers->setValue(1);
         t.client->frmMain->setComposeText(QStringLiteral("to everyone"));
         m.sendbtn_Click();
-        QCOMPARE(t.dialogs->texts().size(), boxesBefore + 1);
+        QCOMPARE(t.dialogs->texts(), QStringList{told});
         QVERIFY(m.statustext->text() != QStringLiteral("Network Error"));
         QCOMPARE(t.readBytes(QStringLiteral("logs/logtemp.txt")), before);
         const QStringList entries = t.client->log->entries();
@@ -480,7 +493,7 @@ private slots:
         t.receive(QStringLiteral("[PC2\\BOB][PC1\\ALICE]BOB> room again"));
         t.dispatchAll();
         QCOMPARE(t.readBytes(QStringLiteral("logs/logtemp.txt")), (t.client->log->entries().join("\r\n") + "\r\n").toLatin1());
-        QCOMPARE(t.dialogs->texts().size(), boxesBefore + 1);
+        QCOMPARE(t.dialogs->texts(), QStringList{told});
     }
 
     // Entries that no flush of their own wrote out, and the list that "Save Log Now" shortened, are
