@@ -351,19 +351,20 @@ private slots:
     {
         QTest::addColumn<QString>("way");
         QTest::addColumn<int>("carried");   // message entries in the earlier run's log
-        QTest::addColumn<bool>("cut");      // its last line has no line end
-        QTest::newRow("flushes") << "flush" << 60 << false;
-        QTest::newRow("flushes, last line cut") << "flush" << 60 << true;
-        QTest::newRow("flushes past 301 entries") << "flush" << 110 << false;
-        QTest::newRow("quit") << "quit" << 60 << false;
-        QTest::newRow("the session's end") << "session end" << 60 << false;
-        QTest::newRow("Reset All Data") << "reset" << 60 << false;
+        QTest::addColumn<int>("cut");       // bytes the kill took off its end
+        QTest::newRow("flushes") << "flush" << 60 << 0;
+        QTest::newRow("flushes, last line without its line end") << "flush" << 60 << 7;
+        QTest::newRow("flushes, last line cut between CR and LF") << "flush" << 60 << 6;
+        QTest::newRow("flushes past 301 entries") << "flush" << 110 << 0;
+        QTest::newRow("quit") << "quit" << 60 << 0;
+        QTest::newRow("the session's end") << "session end" << 60 << 0;
+        QTest::newRow("Reset All Data") << "reset" << 60 << 0;
     }
     void carriedOverLogTakesNewEntriesWithoutRoom()
     {
         QFETCH(QString, way);
         QFETCH(int, carried);
-        QFETCH(bool, cut);
+        QFETCH(int, cut);
         if (::geteuid() != 0)
             QSKIP("Only root can mount the small disk this test fills");
         TestClient t(segment);
@@ -374,8 +375,7 @@ private slots:
         for (int i = 0; i < carried; ++i)
             old += QStringLiteral("03-03-26:09:01a:Msg from BOB\t\r\nold %1 ").arg(i, 3, 10, QLatin1Char('0')).toLatin1() +
                    QByteArray(30, 'o') + "\r\n---\r\n";
-        if (cut)
-            old.chop(7);   // "---" and the line end before it gone
+        old.chop(cut);   // 7: the last line end and "---" gone; 6: all of them but the CR
         {
             QFile f(t.path(file));
             QVERIFY(f.open(QIODevice::WriteOnly));
