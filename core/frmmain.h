@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 class Client;
 namespace platform { class UdpSocket; struct SocketError; }
@@ -157,23 +158,41 @@ public:
 
     // ---- operations: running log
     void addLog(const QString &entry);   // appends an entry to log.lstMessages
+    // The flush. A log that cannot be written is told once (tellLogFailure); its entries stay in
+    // the list and go out with a later flush.
     void cleanlog_Click();
+    // The flush without the telling: false (with the error) when the entries reached no file.
+    bool writeLogOut(QString *error);
+    // "Error :" + the failure, under the ModalGuard, once until a flush succeeds again; not while a
+    // start-up with "/m" runs (the next flush after it tells).
+    void tellLogFailure(const QString &error);
+    bool logFailureTold = false;
     // Writes every entry to a new closed log named by now (while logtemp.txt is kept aside: brings
     // this run's own closed log up to date and leaves it); false when it could not be written.
     bool archiveLog(QString *error = nullptr);
     // Mirrors the list into the running log's file; false (with the error) when it could not be
-    // written, the file then holding what it held before.
+    // written, the file then holding what it held before. Where no whole copy fits (a nearly full
+    // disk) a file that holds what was last written or carried over takes the entries it lacks by
+    // appending them, out of list order if need be: every entry stands in it once.
     bool writeRunningLog(const QStringList &entries, QString *error);
     // Reads a running log left by an earlier run back into the list (start-up). Throws ClientError
     // when it cannot be read; the file is then never touched by this run.
     void carryOverLog();
     QString runningLogFile();            // logs/logtemp.txt, or this run's own closed log (below)
     void dropRunningLog();               // after an archive: the list's file is done with
-    // An end without the quit: every entry onto disk, to be carried over at the next start (a
-    // failure only goes to the error output: the program ends anyway).
-    void keepRunningLog();
-    QStringList runningLogEntries;       // what the running log's file holds, as last written
-    qint64 runningLogBytes = 0;          // and its size then
+    void forgetRunningLogFile();         // nothing is known of what the file holds
+    // An end without the quit: every entry onto disk, to be carried over at the next start. Gives
+    // the failure's text when the log could not be written (also sent to the error output).
+    std::optional<QString> keepRunningLog();
+    // What the running log's file holds: the list's first entries (list order) as last written or
+    // carried over, but for the first runningLogLacking of them (the carry-over's marker), in list
+    // order or not; its size then; and what its last line lacks of a line end (a carried-over log
+    // cut short).
+    QStringList runningLogEntries;
+    qint64 runningLogBytes = 0;
+    int runningLogLacking = 0;
+    bool runningLogInOrder = true;
+    QByteArray runningLogLineEnd;
     bool logCarriedOver = false;         // start-up has read (or tried to read) logtemp.txt
     bool runningLogKept = false;         // logtemp.txt could not be carried over and is left alone
     QString keptRunMirror;               // then: the closed log that mirrors this run's list

@@ -376,14 +376,20 @@ void FrmMain::quitSteps()
         } else {
             // Not archived: the entries stay in the running log, carried over at the next start.
             QString error;
-            if (!writeRunningLog(log.entries(), &error))
+            if (!writeRunningLog(log.entries(), &error)) {
+                tellLogFailure(error);
                 throw ClientError(errnum::PathFileAccess, error);
+            }
         }
     });
     step("signing off", [&] { send(QStringLiteral("-**") + user + QStringLiteral("=") + friendlyname->text()); });
     step("closing the listening socket", [&] { SckUDP->close(); });
     step("closing the sending socket", [&] { SckUDP1->close(); });
-    step("saving the history", [&] { saveHistoryIfLoaded(); });
+    // A history that cannot be saved is told before the client ends, as its window's Save tells it.
+    if (const auto failure = tryStep([&] { saveHistoryIfLoaded(); })) {
+        qWarning("Quit: saving the history failed: %s (%d)", qPrintable(failure->text), failure->number);
+        showGeneralError(failure->number, failure->text);
+    }
     tray.unloadmecommand_Click();
     tray.endProgram();
 }

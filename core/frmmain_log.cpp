@@ -4,7 +4,9 @@
 
 #include "core/client.h"
 #include "core/errors.h"
+#include "core/loading.h"
 #include "core/logline.h"
+#include "core/menuform.h"
 #include "core/stepfailure.h"
 #include "platform/textappend.h"
 #include "platform/textfile.h"
@@ -52,6 +54,15 @@ bool endsCutShort(const QByteArray &bytes, const QStringList &lines)
     return false;
 }
 
+// What a file's last line lacks of its line end: nothing when it ends with one (or is empty), LF
+// after a lone CR, else CR LF.
+QByteArray lineEndLacking(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || bytes.endsWith('\n'))
+        return QByteArray();
+    return bytes.endsWith('\r') ? QByteArray("\n") : QByteArray("\r\n");
+}
+
 }  // namespace
 
 void FrmMain::addLog(const QString &entry)
@@ -71,9 +82,18 @@ void FrmMain::carryOverLog()
         throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot read ") + temp);
     }
     const QStringList lines = platform::textfile::splitLines(*bytes);
+    const int before = client.log->count();
     addLog(LogLine::event(client.now(), QStringLiteral("Tavix IM shutdown correctly.")));
     for (const QString &line : lines)
         addLog(line);
+    // The file stays as it is and holds the carried-over lines: the next flush adds what it lacks,
+    // the entries in front of them (the marker) and this run's behind them, by a whole copy or,
+    // where none fits, by appending.
+    runningLogEntries = client.log->entries();
+    runningLogLacking = before + 1;
+    runningLogInOrder = true;
+    runningLogBytes = bytes->size();
+    runningLogLineEnd = lineEndLacking(*bytes);
     // What reached the disk of a cut entry is kept, marked, rather than dropped: it may be the
     // only record of the message.
     if (endsCutShort(*bytes, lines))
@@ -94,16 +114,23 @@ QString FrmMain::runningLogFile()
             if (platform::textfile::createNew(file, QString(), nullptr, &exists) || !exists)
                 keptRunMirror = file;
         }
-        runningLogEntries.clear();
-        runningLogBytes = 0;
+        forgetRunningLogFile();
     }
     return keptRunMirror;
 }
 
-void FrmMain::dropRunningLog()
+void FrmMain::forgetRunningLogFile()
 {
     runningLogEntries.clear();
     runningLogBytes = 0;
+    runningLogLacking = 0;
+    runningLogInOrder = true;
+    runningLogLineEnd.clear();
+}
+
+void FrmMain::dropRunningLog()
+{
+    forgetRunningLogFile();
     if (runningLogKept) {
         keptRunMirror.clear();
         return;
@@ -141,56 +168,111 @@ bool FrmMain::archiveLog(QString *error)
 
 bool FrmMain::writeRunningLog(const QStringList &entries, QString *error)
 {
-    // The file already holds the list's first entries (nothing changed it behind the client): only
-    // the new ones are appended, in one write. Anything else rewrites the whole file atomically.
     const QString file = runningLogFile();
     const qsizetype had = runningLogEntries.size();
-    bool holdsPrefix = had > 0 && entries.size() >= had && QFileInfo(file).size() == runningLogBytes;
-    for (qsizetype i = 0; holdsPrefix && i < had; ++i)
-        holdsPrefix = entries[i] == runningLogEntries[i];
-    if (holdsPrefix && entries.size() == had)
-        return true;
-    if (holdsPrefix) {
-        if (platform::textfile::appendWhole(file, entries.mid(had), error)) {
-            runningLogEntries = entries;
-            runningLogBytes = QFileInfo(file).size();
-            return true;
-        }
-        // The failed append was cut back: the file still holds the entries it had, whole, and a
-        // rewrite would need more room than the append that failed.
-        if (QFileInfo(file).size() == runningLogBytes)
-            return false;
-    }
-    runningLogEntries.clear();
-    if (!platform::textfile::writeLines(file, entries, error))
+    // The file holds what was last written or carried over (nothing changed it behind the client)
+    // and the list still begins with those entries.
+    const auto unchanged = [&] { return QFileInfo(file).size() == runningLogBytes; };
+    bool known = had > 0 && entries.size() >= had && unchanged();
+    for (qsizetype i = 0; known && i < had; ++i)
+        known = entries[i] == runningLogEntries[i];
+    const auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
         return false;
-    runningLogEntries = entries;
-    runningLogBytes = QFileInfo(file).size();
-    return true;
+    };
+    // The entries the file lacks, in one write behind what it holds.
+    QString appendError;
+    const auto appendLacking = [&] {
+        const QStringList lacking = entries.mid(0, runningLogLacking) + entries.mid(had);
+        if (!platform::textfile::appendBytesWhole(file, runningLogLineEnd + platform::textfile::joinLines(lacking),
+                                                  &appendError))
+            return false;
+        runningLogInOrder = runningLogInOrder && runningLogLacking == 0;
+        runningLogEntries = entries;
+        runningLogLacking = 0;
+        runningLogLineEnd.clear();
+        runningLogBytes = QFileInfo(file).size();
+        return true;
+    };
+
+    // The usual case: the file holds the list's first entries in order, the new ones are appended.
+    if (known && runningLogLacking == 0 && runningLogInOrder) {
+        if (entries.size() == had || appendLacking())
+            return true;
+        // The failed append was cut back: the file still holds the entries it had, whole, and a
+        // whole copy would need more room than the append that failed.
+        if (unchanged())
+            return fail(appendError);
+    }
+    // Every entry in the file already, only out of order: it stays so until it is written anew.
+    if (known && runningLogLacking == 0 && entries.size() == had)
+        return true;
+    // A whole copy, in list order, replacing the file atomically.
+    QString copyError;
+    if (platform::textfile::writeLines(file, entries, &copyError)) {
+        forgetRunningLogFile();
+        runningLogEntries = entries;
+        runningLogBytes = QFileInfo(file).size();
+        return true;
+    }
+    copyError = QStringLiteral("Cannot write ") + file + QStringLiteral(": ") + copyError;
+    // No room for a whole copy (a nearly full disk): the file takes what it lacks by appending, as
+    // the appended entries need room for themselves alone.
+    if (known && unchanged())
+        return appendLacking() || fail(appendError);
+    forgetRunningLogFile();
+    return fail(copyError);
 }
 
-void FrmMain::keepRunningLog()
+bool FrmMain::writeLogOut(QString *error)
+{
+    if (client.log->count() - 1 > 300) {
+        QString archiveError;
+        if (archiveLog(&archiveError)) {
+            client.log->clear();
+            dropRunningLog();
+            return true;
+        }
+        // No room for a whole copy of the log (a nearly full disk): the entries stay in the list,
+        // and the running log's file takes the new ones, which needs room for them alone. The
+        // next flush tries the archive again.
+        qWarning("Archiving the running log failed: %s", qPrintable(archiveError));
+    }
+    return writeRunningLog(client.log->entries(), error);
+}
+
+void FrmMain::tellLogFailure(const QString &error)
+{
+    if (logFailureTold || client.menuform->ended)
+        return;
+    if (startedHidden() && client.loading->progress() != 15)
+        return;
+    logFailureTold = true;
+    // Inside a window that holds the guard already (the Tools menu's), the box leaves it to that window.
+    if (boxopen == 1)
+        client.msgBox(QStringLiteral("Error :") + error + QStringLiteral("\r\nError #") +
+                      QString::number(errnum::PathFileAccess));
+    else
+        showGeneralError(errnum::PathFileAccess, error);
+}
+
+std::optional<QString> FrmMain::keepRunningLog()
 {
     if (!logCarriedOver)
-        return;
-    if (const auto failure = tryStep([&] { cleanlog_Click(); }))
-        qWarning("At the end: writing the running log failed: %s", qPrintable(failure->text));
+        return std::nullopt;
+    QString error;
+    if (writeLogOut(&error))
+        return std::nullopt;
+    qWarning("At the end: writing the running log failed: %s", qPrintable(error));
+    return error;
 }
 
 void FrmMain::cleanlog_Click()
 {
     QString error;
-    if (client.log->count() - 1 > 300) {
-        if (archiveLog(&error)) {
-            client.log->clear();
-            dropRunningLog();
-            return;
-        }
-        // No room for a whole copy of the log (a nearly full disk): the entries stay in the list,
-        // and the running log's file takes the new ones, which needs room for them alone. The
-        // next flush tries the archive again.
-        qWarning("Archiving the running log failed: %s", qPrintable(error));
-    }
-    if (!writeRunningLog(client.log->entries(), &error))
-        throw ClientError(errnum::PathFileAccess, error);
+    if (writeLogOut(&error))
+        logFailureTold = false;
+    else
+        tellLogFailure(error);
 }

@@ -119,9 +119,13 @@ void FrmMain::updates_Click()
     if (const auto failure = tryStep([&] { saveusers_Click(); }))
         showGeneralError(failure->number, failure->text);
     // The history of this run is kept; the running log stays and comes back at the next start.
-    keepRunningLog();
-    if (const auto failure = tryStep([&] { saveHistoryIfLoaded(); }))
+    if (const auto failure = keepRunningLog())
+        tellLogFailure(*failure);
+    // A history that cannot be saved is told before the client ends, as its window's Save tells it.
+    if (const auto failure = tryStep([&] { saveHistoryIfLoaded(); })) {
         qWarning("Update: saving the history failed: %s", qPrintable(failure->text));
+        showGeneralError(failure->number, failure->text);
+    }
     client.menuform->unloadmecommand_Click();
     client.menuform->endProgram();
 }

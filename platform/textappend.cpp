@@ -1,6 +1,6 @@
 #include "platform/textappend.h"
 
-#include "platform/codec.h"
+#include "platform/textfile.h"
 
 #include <QFile>
 
@@ -14,16 +14,16 @@ namespace platform::textfile {
 
 bool appendWhole(const QString &path, const QStringList &lines, QString *error)
 {
+    return appendBytesWhole(path, joinLines(lines), error);
+}
+
+bool appendBytesWhole(const QString &path, const QByteArray &bytes, QString *error)
+{
     auto fail = [&](const QString &what, int number) {
         if (error)
             *error = what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(number));
         return false;
     };
-    QByteArray bytes;
-    for (const QString &line : lines) {
-        bytes += cp1252::encode(line);
-        bytes += "\r\n";
-    }
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(QStringLiteral("Cannot open"), errno);

@@ -237,7 +237,7 @@ void HistoryForm::Savebtn_Click()
         return;
     QString error;
     if (!client.p.files.writeLines(file, historyLines(), &error))
-        throw ClientError(errnum::PathFileAccess, error);
+        throw ClientError(errnum::PathFileAccess, QStringLiteral("Cannot save ") + file + QStringLiteral(": ") + error);
 }
 
 QStringList HistoryForm::historyLines()

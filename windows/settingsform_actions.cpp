@@ -206,7 +206,8 @@ void SettingsForm::Command4_Click()
     m.SckUDP->close();
     m.SckUDP1->close();
     // The running log is no configuration: it stays, with every entry, for the next start.
-    m.keepRunningLog();
+    if (const auto failure = m.keepRunningLog())
+        m.tellLogFailure(*failure);
     tray.unloadmecommand_Click();
     tray.endProgram();
     hide();

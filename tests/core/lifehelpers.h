@@ -9,6 +9,9 @@
 #include "platform/tray.h"
 #include "windows/logform.h"
 
+#include "tests/support/smalldisk.h"
+
+#include <QDir>
 #include <QMap>
 #include <QStringList>
 
@@ -46,6 +49,16 @@ inline QStringList sent(const platform::MemorySegment &segment, const QString &p
 inline QStringList logEntries(const TestClient &t)
 {
     return t.client->log->entries();
+}
+
+// A small tmpfs mounted on the client's whole program folder before anything is written there
+// (root only: check mounted()), with the folders the test client keeps in it made again.
+inline std::unique_ptr<filelimits::SmallDisk> programFolderOnSmallDisk(const TestClient &t, const QString &size)
+{
+    auto disk = std::make_unique<filelimits::SmallDisk>(t.dir.path(), size);
+    for (const char *folder : {"logs", "profile", "config/autostart"})
+        QDir(t.dir.path()).mkpath(QString::fromLatin1(folder));
+    return disk;
 }
 
 // A client that has run before (settings file present), started as a user would start it.

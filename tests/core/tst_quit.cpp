@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace life;
 
@@ -176,6 +177,41 @@ private slots:
         QVERIFY(hist.value(2).contains(QStringLiteral("\"first\"")));
         QVERIFY(hist.value(3).contains(QStringLiteral("\"BOB> second\"")));
         QVERIFY(hist.value(4).contains(QStringLiteral("\"third\"")));
+    }
+
+    // Messages arrive, the disk fills up, the user quits: the history cannot be saved, hist.dat
+    // keeps the stored rows, and the user is told which file was not saved before the client ends.
+    void historyThatCannotBeSavedAtQuitIsTold()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Only root can mount the small disk this test fills");
+        TestClient t(segment, QStringLiteral("10.0.0.9"));
+        const auto disk = programFolderOnSmallDisk(t, QStringLiteral("64k"));
+        QVERIFY2(disk->mounted(), "cannot mount a tmpfs");
+        t.writeLines(QStringLiteral("settings.txt"), settingsFile());
+        t.writeLines(QStringLiteral("hist.dat"), storedHistory());
+        const QByteArray stored = t.readBytes(QStringLiteral("hist.dat"));
+        start(t);
+        t.receive(QStringLiteral("[PC2\\BOB][PC1\\ALICE]BOB> while the disk fills"));
+        t.dispatchAll();
+        QCOMPARE(t.client->historyfrm->rowCount(), 3);
+        QVERIFY2(disk->fill(), "the tmpfs did not fill up");
+
+        QList<bool> endedAtBox;
+        t.dialogs->pushButton(platform::No);
+        for (int i = 0; i < 5; ++i) {
+            platform::ScriptedDialogs::Reply r;
+            r.onOpen = [&] { endedAtBox << t.client->menuform->ended; };
+            t.dialogs->push(r);
+        }
+        t.main().spotx_Click();
+
+        QVERIFY(t.client->menuform->ended);
+        const QString box = QStringLiteral("Error :Cannot save ") + t.path(QStringLiteral("hist.dat")) +
+                            QStringLiteral(": No space left on device\r\nError #75");
+        QCOMPARE(t.dialogs->texts().filter(QStringLiteral("hist.dat")), QStringList{box});
+        QVERIFY(!endedAtBox.isEmpty() && !endedAtBox.contains(true));
+        QCOMPARE(t.readBytes(QStringLiteral("hist.dat")), stored);
     }
 
     void sessionEndKeepsTheHistory()

@@ -259,17 +259,13 @@ private slots:
         const QByteArray before = t.readBytes(file);
         m.addLog(LogLine::message(t.clock->now(), QStringLiteral("Msg from "), QStringLiteral("BOB"),
                                   QString(60 * 1024, QLatin1Char('x'))));
-        bool thrown = false;
         {
             filelimits::FileSizeLimit limit(rlim_t(before.size() + room));
             QVERIFY(limit.ok());
-            try {
-                m.cleanlog_Click();
-            } catch (const ClientError &) {
-                thrown = true;
-            }
+            m.cleanlog_Click();
         }
-        QVERIFY(thrown);
+        QCOMPARE(t.dialogs->texts(), QStringList{QStringLiteral("Error :Cannot write ") + t.path(file) +
+                                                 QStringLiteral(": File too large\r\nError #75")});
         QCOMPARE(t.readBytes(file), before);
         QCOMPARE(t.client->log->count(), 2);
         m.cleanlog_Click();
@@ -346,6 +342,160 @@ private slots:
         }
     }
 
+    // A run that carried an earlier run's log over (the client was killed), on a disk without room
+    // for a whole copy of it: the carried-over entries stay where they are and everything this run
+    // adds is appended behind them, on every way the log is written out. Each line stands on disk
+    // exactly once; a last line that the kill cut short is ended before anything follows it. With
+    // room again, the next flush writes the list whole, in its order.
+    void carriedOverLogTakesNewEntriesWithoutRoom_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("carried");   // message entries in the earlier run's log
+        QTest::addColumn<int>("cut");       // bytes the kill took off its end
+        QTest::newRow("flushes") << "flush" << 60 << 0;
+        QTest::newRow("flushes, last line without its line end") << "flush" << 60 << 7;
+        QTest::newRow("flushes, last line cut between CR and LF") << "flush" << 60 << 6;
+        QTest::newRow("flushes past 301 entries") << "flush" << 110 << 0;
+        QTest::newRow("quit") << "quit" << 60 << 0;
+        QTest::newRow("the session's end") << "session end" << 60 << 0;
+        QTest::newRow("Reset All Data") << "reset" << 60 << 0;
+    }
+    void carriedOverLogTakesNewEntriesWithoutRoom()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, carried);
+        QFETCH(int, cut);
+        if (::geteuid() != 0)
+            QSKIP("Only root can mount the small disk this test fills");
+        TestClient t(segment);
+        filelimits::SmallDisk disk(t.path(QStringLiteral("logs")), QStringLiteral("64k"));
+        QVERIFY2(disk.mounted(), "cannot mount a tmpfs");
+        const QString file = QStringLiteral("logs/logtemp.txt");
+        QByteArray old = "03-03-26:09:00a:Tavix IM.\t\r\n---\r\n";
+        for (int i = 0; i < carried; ++i)
+            old += QStringLiteral("03-03-26:09:01a:Msg from BOB\t\r\nold %1 ").arg(i, 3, 10, QLatin1Char('0')).toLatin1() +
+                   QByteArray(30, 'o') + "\r\n---\r\n";
+        old.chop(cut);   // 7: the last line end and "---" gone; 6: all of them but the CR
+        {
+            QFile f(t.path(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(old), old.size());
+        }
+        // A page of room: less than a whole copy of the carried-over log.
+        QVERIFY2(disk.fill(), "the tmpfs did not fill up");
+        QVERIFY(disk.release(4096));
+        QVERIFY(old.size() > 4096);
+
+        t.writeLines(QStringLiteral("settings.txt"), life::settingsFile());
+        life::start(t, QStringLiteral("/m"));
+        FrmMain &m = t.main();
+        m.Timer1.stop();
+        for (int i = 0; i < 5; ++i) {
+            t.receive(QStringLiteral("[PC2\\BOB][PC1\\ALICE]BOB> new %1").arg(i));
+            t.dispatchAll();
+        }
+        QStringList entries = t.client->log->entries();
+        QCOMPARE(entries.count(LogLine::event(t.clock->now(), QStringLiteral("Tavix IM shutdown correctly."))), 1);
+        QVERIFY(entries.last().contains(QStringLiteral("new 4")));
+
+        if (way == QLatin1String("quit")) {
+            t.dialogs->pushButton(platform::No);
+            m.spotx_Click();
+            entries << LogLine::event(t.clock->now(), QStringLiteral("Tavix IM Closed."));
+        } else if (way == QLatin1String("session end")) {
+            m.sessionEnd();
+        } else if (way == QLatin1String("reset")) {
+            t.client->settings->Command4_Click();
+        }
+
+        // Every line of the list on disk once: in logtemp.txt or in a closed log.
+        auto everyLineOnceOnDisk = [&](const QStringList &listed) {
+            QByteArray onDisk = t.readBytes(file);
+            for (const QString &closed : closedLogs(t))
+                onDisk += t.readBytes(QStringLiteral("logs/") + closed);
+            QStringList lines = platform::textfile::splitLines(onDisk);
+            QStringList expected = listed.join(QStringLiteral("\r\n")).split(QStringLiteral("\r\n"));
+            lines.sort();
+            expected.sort();
+            return lines == expected;
+        };
+        QVERIFY(everyLineOnceOnDisk(entries));
+        QVERIFY(t.readBytes(file).startsWith(old));
+        // Nothing was lost, so there was nothing to tell (the reset's own two boxes aside).
+        QCOMPARE(t.dialogs->texts().filter(QStringLiteral("Error")), QStringList());
+
+        if (way == QLatin1String("flush")) {
+            QVERIFY(QFile::remove(disk.mountPoint() + QStringLiteral("/filler")));
+            m.addLog(LogLine::note(t.clock->now(), QStringLiteral("with room")));
+            entries << t.client->log->entries().last();
+            m.cleanlog_Click();
+            QVERIFY(everyLineOnceOnDisk(entries));
+            // Past 301 entries the whole list went into a closed log; else logtemp.txt holds it in order.
+            if (carried > 100)
+                QVERIFY(!QFile::exists(t.path(file)));
+            else
+                QCOMPARE(t.readBytes(file), (t.client->log->entries().join("\r\n") + "\r\n").toLatin1());
+        }
+    }
+
+    // A log that cannot be written at all (not even the new entries fit) is told once, whichever
+    // path met the failure first (a start with "/m" shows no box: the first flush after it tells);
+    // the entries stay in the log window and reach the file once there is room again.
+    void logThatCannotBeWrittenIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("fullAtStart");
+        QTest::addColumn<QString>("commandLine");
+        QTest::newRow("full during the run") << false << "";
+        QTest::newRow("full at the start") << true << "";
+        QTest::newRow("full at a start with /m") << true << "/m";
+    }
+    void logThatCannotBeWrittenIsToldOnce()
+    {
+        QFETCH(bool, fullAtStart);
+        QFETCH(QString, commandLine);
+        if (::geteuid() != 0)
+            QSKIP("Only root can mount the small disk this test fills");
+        TestClient t(segment);
+        filelimits::SmallDisk disk(t.path(QStringLiteral("logs")), QStringLiteral("64k"));
+        QVERIFY2(disk.mounted(), "cannot mount a tmpfs");
+        t.writeLines(QStringLiteral("settings.txt"), life::settingsFile());
+        if (fullAtStart)
+            QVERIFY2(disk.fill(), "the tmpfs did not fill up");
+        life::start(t, commandLine);
+        FrmMain &m = t.main();
+        m.Timer1.stop();
+        const QString file = t.path(QStringLiteral("logs/logtemp.txt"));
+        const QString told = QStringLiteral("Error :Cannot write ") + file + QStringLiteral(": No space left on device\r\nError #75");
+        const QByteArray before = t.readBytes(QStringLiteral("logs/logtemp.txt"));
+        if (!fullAtStart)
+            QVERIFY2(disk.fill(), "the tmpfs did not fill up");
+        QCOMPARE(t.dialogs->texts(), fullAtStart && commandLine.isEmpty() ? QStringList{told} : QStringList{});
+
+        for (int i = 0; i < 3; ++i) {
+            t.receive(QStringLiteral("[PC2\\BOB][PC1\\ALICE]BOB> full %1 ").arg(i) + QString(4500, u'x'));
+            t.dispatchAll();
+        }
+        QVERIFY(m.cue.isEmpty());
+        QCOMPARE(t.dialogs->texts(), QStringList{told});
+        QCOMPARE(m.boxopen, 0);
+        // A send: sent, and neither reported as a network failure nor told again.
+        t.client->frmMain->Checkallusers->setValue(1);
+        t.client->frmMain->setComposeText(QStringLiteral("to everyone"));
+        m.sendbtn_Click();
+        QCOMPARE(t.dialogs->texts(), QStringList{told});
+        QVERIFY(m.statustext->text() != QStringLiteral("Network Error"));
+        QCOMPARE(t.readBytes(QStringLiteral("logs/logtemp.txt")), before);
+        const QStringList entries = t.client->log->entries();
+        QCOMPARE(entries.filter(QStringLiteral("full ")).size(), 3);
+        QCOMPARE(entries.filter(QStringLiteral("to everyone")).size(), 1);
+
+        QVERIFY(QFile::remove(disk.mountPoint() + QStringLiteral("/filler")));
+        t.receive(QStringLiteral("[PC2\\BOB][PC1\\ALICE]BOB> room again"));
+        t.dispatchAll();
+        QCOMPARE(t.readBytes(QStringLiteral("logs/logtemp.txt")), (t.client->log->entries().join("\r\n") + "\r\n").toLatin1());
+        QCOMPARE(t.dialogs->texts(), QStringList{told});
+    }
+
     // Entries that no flush of their own wrote out, and the list that "Save Log Now" shortened, are
     // on disk when the desktop session ends: the next start carries over nothing twice.
     void sessionEndWritesTheLogOut()
@@ -371,14 +521,13 @@ private slots:
         TestClient t(segment);
         QDir(t.path(QStringLiteral("logs"))).removeRecursively();
         t.main().addLog(QStringLiteral("x"));
-        bool thrown = false;
-        try {
-            t.main().cleanlog_Click();
-        } catch (const ClientError &) {
-            thrown = true;   // handed to the caller's error handling
-        }
-        QVERIFY(thrown);
+        t.main().cleanlog_Click();
+        QVERIFY(!t.client->menuform->ended);
         QCOMPARE(t.client->log->count(), 1);   // nothing lost
+        QCOMPARE(t.dialogs->texts().size(), 1);
+        QVERIFY2(t.dialogs->texts().first().startsWith(QStringLiteral("Error :Cannot write ") +
+                                                         t.path(QStringLiteral("logs/logtemp.txt")) + QStringLiteral(": ")),
+                 qPrintable(t.dialogs->texts().first()));
     }
 };
 

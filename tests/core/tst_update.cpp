@@ -87,9 +87,12 @@ class TestUpdate : public QObject {
 
     QString url(const char *path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
 
-    std::unique_ptr<TestClient> started()
+    // `beforeStart` prepares the program folder first.
+    std::unique_ptr<TestClient> started(const std::function<void(TestClient &)> &beforeStart = {})
     {
         auto t = std::make_unique<TestClient>(segment);
+        if (beforeStart)
+            beforeStart(*t);
         t->writeLines(QStringLiteral("settings.txt"), settingsFile());
         start(*t);
         t->main().Timer1.stop();
@@ -297,6 +300,46 @@ private slots:
         const QByteArray temp = t->readBytes(QStringLiteral("logs/logtemp.txt"));
         for (int i = 0; i <= n; ++i)
             QVERIFY2(temp.contains(entry(i).toLatin1() + "\r\n"), qPrintable(QStringLiteral("entry %1 is lost").arg(i)));
+    }
+
+    // The client ends for the setup on a full disk: the history cannot be saved, hist.dat keeps
+    // its stored rows, and the user is told which file was not saved before the client ends.
+    void acceptingTheNewVersionOnAFullDiskTellsTheUnsavedHistory()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Only root can mount the small disk this test fills");
+        server_->setPage("/version.txt", "1.6.0");
+        server_->setPage("/whatsnew.txt", "");
+        std::unique_ptr<filelimits::SmallDisk> disk;
+        const QStringList stored = {" 1 ", "0,0,0",
+                                    R"("20260101090000","01/01/26 09:00 am","To","Bob","","stored","","0","0","")",
+                                    "--END--", ""};
+        auto t = started([&](TestClient &c) {
+            disk = programFolderOnSmallDisk(c, QStringLiteral("64k"));
+            c.writeLines(QStringLiteral("hist.dat"), stored);
+        });
+        QVERIFY2(disk->mounted(), "cannot mount a tmpfs");
+        const QByteArray before = t->readBytes(QStringLiteral("hist.dat"));
+        t->receive(QStringLiteral("[PC2\\BOB][PC1\\ALICE]BOB> before the update"));
+        t->dispatchAll();
+        QCOMPARE(t->client->historyfrm->rowCount(), 2);
+        QVERIFY2(disk->fill(), "the tmpfs did not fill up");
+
+        QList<bool> endedAtBox;
+        t->dialogs->pushButton(platform::Yes);
+        for (int i = 0; i < 5; ++i) {
+            platform::ScriptedDialogs::Reply r;
+            r.onOpen = [&] { endedAtBox << t->client->menuform->ended; };
+            t->dialogs->push(r);
+        }
+        t->main().updates_Click();
+
+        QVERIFY(t->client->menuform->ended);
+        const QString box = QStringLiteral("Error :Cannot save ") + t->path(QStringLiteral("hist.dat")) +
+                            QStringLiteral(": No space left on device\r\nError #75");
+        QCOMPARE(t->dialogs->texts().filter(QStringLiteral("hist.dat")), QStringList{box});
+        QVERIFY(!endedAtBox.isEmpty() && !endedAtBox.contains(true));
+        QCOMPARE(t->readBytes(QStringLiteral("hist.dat")), before);
     }
 
     // A setup that cannot be opened (no address, or the desktop refuses it) leaves the client

@@ -389,8 +389,7 @@ QString Harness::run(const QByteArray &input)
     t.client->historyfrm->ListView1->clear();
     // The running log starts empty too, so that each check reads only what this input wrote.
     t.client->log->clear();
-    m.runningLogEntries.clear();
-    m.runningLogBytes = 0;
+    m.forgetRunningLogFile();
     for (const QString &log : entries(t.path(QStringLiteral("logs"))))
         QFile::remove(t.path(QStringLiteral("logs/") + log));
     t.dialogs->shown.clear();

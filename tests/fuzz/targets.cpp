@@ -198,7 +198,7 @@ QString runningLogTarget(const QByteArray &input)
     FrmMain &m = t.main();
     const QString temp = t.path(QStringLiteral("logs/logtemp.txt"));
     t.client->log->clear();
-    m.runningLogEntries.clear();
+    m.forgetRunningLogFile();
     writeBytes(temp, input);
     const std::optional<QStringList> lines = platform::textfile::readLines(temp);
     if (!lines)

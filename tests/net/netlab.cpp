@@ -291,6 +291,11 @@ bool NetPeer::running() const
     return process_ && process_->state() == QProcess::Running;
 }
 
+qint64 NetPeer::processId() const
+{
+    return process_ ? process_->processId() : 0;
+}
+
 QString NetPeer::errorOutput() const
 {
     return process_ ? QString::fromLocal8Bit(process_->readAllStandardError()) : QString();

@@ -96,6 +96,7 @@ public:
     NetPeer(NetLab &lab, const QString &ns, const QString &program, const QStringList &args,
             const QProcessEnvironment &env);
     bool running() const;
+    qint64 processId() const;   // 0 when not running
     // Sends a command and returns its answer line ("" when the peer did not answer in time).
     QString call(const QString &command, int timeoutMs = 30000);
     // Sends a command and returns every line up to and including the one starting with `last`.
@@ -127,6 +128,7 @@ public:
                  const QString &folder = QString());
     ~ClientDriver();
     bool running() const { return peer_ && peer_->running(); }
+    qint64 processId() const { return peer_ ? peer_->processId() : 0; }
     QString errorOutput() const { return peer_ ? peer_->errorOutput() : QString(); }
     QString folder() const;
     // A command and its one-line answer.

@@ -1,6 +1,7 @@
 // The real client with its program folder on a small tmpfs that fills up while messages arrive and
 // new users announce themselves, then a quit: every file is as it was or a whole newer version,
-// none is empty, and the failed save is reported.
+// none is empty, and the failed save is reported. And a run killed on a nearly full disk, started
+// again: every message of both runs is on disk once after the quit.
 #include "netlab.h"
 
 #include "tests/support/smalldisk.h"
@@ -13,6 +14,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -55,6 +59,12 @@ bool whole(const QString &name, const QByteArray &bytes)
     if (name == QLatin1String("hist.dat"))
         return bytes.contains("\r\n--END--\r\n");
     return true;
+}
+
+qint64 freeBytes(const QString &folder)
+{
+    struct statvfs st {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_bsize) : -1;
 }
 
 }  // namespace
@@ -238,6 +248,105 @@ private slots:
         QVERIFY2(ini.contains("HomePageAddress=http://intranet.example/tavix") && ini.contains("IM\\Path="), ini.constData());
         client->terminate();
         QVERIFY(client->waitForFinished(30000));
+    }
+
+    // The client is killed on a nearly full disk, once or again and again, each run started anew
+    // carrying the log before it over, which no whole copy of it fits beside; after the last run
+    // the user quits. Every message of every run stands on disk once, and a history that could not
+    // be saved was told.
+    void killedRunsOnANearlyFullDiskKeepEveryMessage_data()
+    {
+        QTest::addColumn<int>("freeKiB");
+        QTest::addColumn<int>("kills");
+        QTest::addColumn<int>("perRun");        // messages in each killed run
+        QTest::addColumn<int>("length");        // their padding
+        QTest::addColumn<int>("lastRun");       // messages in the run that quits
+        QTest::addColumn<int>("lastLength");
+        QTest::newRow("8 KB free, killed once") << 8 << 1 << 50 << 40 << 30 << 100;
+        QTest::newRow("16 KB free, killed 14 times") << 16 << 14 << 8 << 60 << 8 << 60;
+    }
+    void killedRunsOnANearlyFullDiskKeepEveryMessage()
+    {
+        QFETCH(int, freeKiB);
+        QFETCH(int, kills);
+        QFETCH(int, perRun);
+        QFETCH(int, length);
+        QFETCH(int, lastRun);
+        QFETCH(int, lastLength);
+        NetLab lab(2);
+        NETLAB_REQUIRE(lab);
+        QTemporaryDir folder;
+        const QString app = folder.filePath(QStringLiteral("app"));
+        QVERIFY(QDir().mkpath(app));
+        filelimits::SmallDisk disk(app, QStringLiteral("256k"));
+        QVERIFY2(disk.mounted(), "cannot mount a tmpfs");
+        QDir().mkpath(app + "/logs");
+        putLines(app + "/settings.txt", {"Tavix Instant Messaging v1.5.3", "Settings file", keyLine("MY NAME", "ALICE"),
+                                         keyLine("LISTENINGPORT", "4111"), keyLine("SENDINGPORT", "4112"),
+                                         keyLine("STARTWITHWINDOWS", "0"), "End"});
+        putLines(app + "/users.txt", {"[PC2\\BOB]=BOB"});
+        putLines(app + "/hist.dat", {" 1 ", "0,0,0", R"("20260101090000","01/01/26 09:00 am","To","Bob","","stored","","0","0","")",
+                                     "--END--", ""});
+        const QByteArray storedHistory = bytesOf(app + "/hist.dat");
+
+        NetPeer bob(lab, lab.host(1));
+        QCOMPARE(bob.call("new t"), "ok");
+        QCOMPARE(bob.call("bind t 4112"), "ok 4112");
+        auto message = [](int run, int i) { return QStringLiteral("BOB> run %1 message %2 ").arg(run, 2, 10, QLatin1Char('0')).arg(i, 2, 10, QLatin1Char('0')); };
+        auto messages = [&](ClientDriver &alice, int run, int count, int padding) {
+            for (int i = 0; i < count; ++i) {
+                const QString text = QStringLiteral("[PC2\\BOB][PC1\\ALICE]") + message(run, i) + QString(padding, u'x');
+                QCOMPARE(bob.call("send t 255.255.255.255 4111 " + NetPeer::hex(text.toLatin1())), "ok");
+            }
+            QCOMPARE(alice.call("idle 60000", 90000), "ok");
+        };
+
+        QStringList figures;
+        for (int run = 0; run < kills; ++run) {
+            ClientDriver alice(lab, lab.host(0), "PC1", "alice", app);
+            QCOMPARE(alice.call("start " + ClientDriver::hex("alice")), "ok");
+            if (run == 0) {
+                QVERIFY2(disk.fill(), "the tmpfs did not fill up");
+                QVERIFY(disk.release(freeKiB * 1024));
+                figures << QStringLiteral("free at the first start %1 B").arg(freeBytes(app));
+            }
+            messages(alice, run, perRun, length);
+            figures << QStringLiteral("kill %1: logtemp.txt %2 B, free %3 B")
+                           .arg(run + 1).arg(QFileInfo(app + "/logs/logtemp.txt").size()).arg(freeBytes(app));
+            QCOMPARE(::kill(pid_t(alice.processId()), SIGKILL), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!alice.running(), 10000);
+        }
+        ClientDriver alice(lab, lab.host(0), "PC1", "alice", app);
+        QCOMPARE(alice.call("start " + ClientDriver::hex("alice")), "ok");
+        messages(alice, kills, lastRun, lastLength);
+        figures << QStringLiteral("free before the quit %1 B").arg(freeBytes(app));
+        QCOMPARE(alice.call("close no"), "ok");
+        const QStringList boxes = alice.dump("boxes");
+
+        QByteArray logs = bytesOf(app + "/logs/logtemp.txt");
+        const QStringList closed = QDir(app + "/logs").entryList({QStringLiteral("log????????????.txt")}, QDir::Files);
+        for (const QString &name : closed)
+            logs += bytesOf(app + "/logs/" + name);
+        const QString text = QString::fromLatin1(logs);
+        int onDisk = 0;
+        for (int run = 0; run <= kills; ++run)
+            for (int i = 0; i < (run < kills ? perRun : lastRun); ++i) {
+                const int times = int(text.count(message(run, i)));
+                QVERIFY2(times == 1, qPrintable(message(run, i) + QStringLiteral("stands %1 times").arg(times)));
+                ++onDisk;
+            }
+        QCOMPARE(int(text.count(QStringLiteral("Tavix IM.\t\r\n"))), kills + 1);
+        QCOMPARE(int(text.count(QStringLiteral("Tavix IM shutdown correctly."))), kills);
+        QCOMPARE(int(text.count(QStringLiteral("Tavix IM Closed."))), 1);
+        // The history: saved whole, or left as stored and the user told.
+        const QByteArray history = bytesOf(app + "/hist.dat");
+        const bool historyTold = !boxes.filter(QStringLiteral("Cannot save ") + app + QStringLiteral("/hist.dat")).isEmpty();
+        QVERIFY2(history.contains(message(kills, lastRun - 1).toLatin1()) || (history == storedHistory && historyTold),
+                 qPrintable(boxes.join(" | ")));
+        figures << QStringLiteral("messages on disk %1 (logtemp.txt %2 B, %3 closed logs)")
+                       .arg(onDisk).arg(QFileInfo(app + "/logs/logtemp.txt").size()).arg(closed.size());
+        figures << QStringLiteral("boxes: ") + boxes.join(QStringLiteral(" | ")).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        qInfo("%s", qPrintable(figures.join(QStringLiteral("; "))));
     }
 };
 
