@@ -267,7 +267,7 @@ int main(int argc, char **argv)
             } else if (cmd == QLatin1String("backtab")) {
                 m.show();
                 m.activateWindow();
-                QTest::qWaitForWindowActive(&m);
+                (void)QTest::qWaitForWindowActive(&m);   // offscreen windows may never turn active
                 QTabBar *tabs = m.SSTab1->tabBar();
                 QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
                 QTest::mouseClick(m.messagetext->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
