@@ -108,3 +108,13 @@ QStringList shownUsers(const FrmMain &m)
 {
     return itemTexts(m.allusers);
 }
+
+QString recipients(const platform::MemorySegment &segment)
+{
+    QStringList out;
+    for (const auto &s : segment.sent) {
+        const int open = int(s.text.indexOf(']')) + 1;
+        out << s.text.mid(open, s.text.indexOf(']', open) - open + 1);
+    }
+    return out.join(", ");
+}

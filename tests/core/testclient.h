@@ -44,3 +44,5 @@ public:
 QStringList itemTexts(const QListWidget *list);
 // The names the visible user list shows, top to bottom.
 QStringList shownUsers(const FrmMain &m);
+// The addresses the datagrams sent on the segment went to (the second bracket of each), joined by ", ".
+QString recipients(const platform::MemorySegment &segment);

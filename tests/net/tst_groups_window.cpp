@@ -34,6 +34,14 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// The messages the listening socket "l" of a bystander heard, presence datagrams left out.
+QStringList messagesHeard(NetPeer &wire, int expected)
+{
+    return wire.receiveTexts("l", expected, 3, 20000, [](const QString &text) {
+        return !text.startsWith(QLatin1String("***")) && !text.startsWith(QLatin1String("**-"));
+    });
+}
+
 }  // namespace
 
 class TestGroupsWindow : public QObject {
@@ -47,11 +55,7 @@ private slots:
         NetPeer wire(lab, lab.host(3));
         QCOMPARE(wire.call("new l"), "ok");
         QCOMPARE(wire.call("bind l 4111"), "ok 4111");
-        const auto messages = [&wire](int expected = 0) {
-            return wire.receiveTexts("l", expected, 3, 20000, [](const QString &text) {
-                return !text.startsWith(QLatin1String("***")) && !text.startsWith(QLatin1String("**-"));
-            });
-        };
+        const auto messages = [&wire](int expected = 0) { return messagesHeard(wire, expected); };
 
         ClientDriver a(lab, lab.host(0), "PC1", "alice"), b(lab, lab.host(1), "PC2", "bob"),
             c(lab, lab.host(2), "PC3", "carol");
@@ -111,11 +115,7 @@ private slots:
         NetPeer wire(lab, lab.host(3));
         QCOMPARE(wire.call("new l"), "ok");
         QCOMPARE(wire.call("bind l 4111"), "ok 4111");
-        const auto messages = [&wire](int expected = 0) {
-            return wire.receiveTexts("l", expected, 3, 20000, [](const QString &text) {
-                return !text.startsWith(QLatin1String("***")) && !text.startsWith(QLatin1String("**-"));
-            });
-        };
+        const auto messages = [&wire](int expected = 0) { return messagesHeard(wire, expected); };
 
         // Alice knows Bob from her users file, not Carol, whose desktop starts later.
         ClientDriver a(lab, lab.host(0), "PC1", "alice"), b(lab, lab.host(1), "PC2", "bob"),

@@ -130,6 +130,19 @@ desktop_client() {
     desktop_run
 }
 
+# The main window's id: the client's one window of its width (547 pixels), waited for up to 10 s.
+desktop_main_window() {
+    local w
+    for _ in $(seq 100); do
+        for w in $(xdotool search --onlyvisible --name '^Tavix' 2>/dev/null); do
+            xdotool getwindowgeometry "$w" | grep -q 'Geometry: 547x' && { echo "$w"; return 0; }
+        done
+        sleep 0.1
+    done
+    echo "the main window did not open" >&2
+    return 1
+}
+
 # Text in Windows-1252, as hex ("-" for none, as the socket peer takes it). od -v writes every
 # line: without it, repeated lines become "*".
 hex() {

@@ -16,16 +16,7 @@ desktop_start 1024x768
 sleep 1
 desktop_client
 
-# The main window: the client's one window of its width (547 pixels).
-main=
-for _ in $(seq 100); do
-    for w in $(xdotool search --onlyvisible --name '^Tavix' 2>/dev/null); do
-        xdotool getwindowgeometry "$w" | grep -q 'Geometry: 547x' && main=$w
-    done
-    [ -n "$main" ] && break
-    sleep 0.1
-done
-[ -n "$main" ] || { echo "the main window did not open" >&2; exit 1; }
+main=$(desktop_main_window)
 sleep 2
 
 shot() { import -display "$display" -window "$main" -frame "$out/banner-$1.png"; }

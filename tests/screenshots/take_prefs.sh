@@ -44,16 +44,7 @@ desktop_install
 } > "$app/buttons.txt"
 printf '[PC2\\BOB]=BOB\r\n[PC3\\CAROL]=CAROL\r\n' > "$app/users.txt"
 desktop_run
-# The main window: the client's one window of its width (547 pixels).
-main=
-for _ in $(seq 100); do
-    for w in $(xdotool search --onlyvisible --name '^Tavix' 2>/dev/null); do
-        xdotool getwindowgeometry "$w" | grep -q 'Geometry: 547x' && main=$w
-    done
-    [ -n "$main" ] && break
-    sleep 0.1
-done
-[ -n "$main" ] || { echo "the main window did not open" >&2; exit 1; }
+main=$(desktop_main_window)
 sleep 2
 
 # The other desktops announce themselves (twice: the first may come before the client listens).

@@ -74,17 +74,6 @@ QStringList groupsFile(const QStringList &names, const QStringList &members)
     return lines + members;
 }
 
-// The addresses the datagrams sent on the segment went to (the second bracket of each).
-QString recipients(const platform::MemorySegment &segment)
-{
-    QStringList out;
-    for (const auto &s : segment.sent) {
-        const int open = int(s.text.indexOf(']')) + 1;
-        out << s.text.mid(open, s.text.indexOf(']', open) - open + 1);
-    }
-    return out.join(", ");
-}
-
 QStringList texts(const QListWidget *list, bool selectedOnly)
 {
     QStringList out;

@@ -55,17 +55,6 @@ QString groupsShown(const GroupsForm &g)
            (off.isEmpty() ? QString() : " | off: " + off.join(", "));
 }
 
-// The addresses the datagrams sent on the segment went to (the second bracket of each).
-QString recipients(const platform::MemorySegment &segment)
-{
-    QStringList out;
-    for (const auto &s : segment.sent) {
-        const int open = int(s.text.indexOf(']')) + 1;
-        out << s.text.mid(open, s.text.indexOf(']', open) - open + 1);
-    }
-    return out.join(", ");
-}
-
 // Where a row is drawn, in the list's viewport.
 QRect rowRect(QAbstractItemView *view, int row)
 {

@@ -267,7 +267,7 @@ int main(int argc, char **argv)
             } else if (cmd == QLatin1String("backtab")) {
                 m.show();
                 m.activateWindow();
-                (void)QTest::qWaitForWindowActive(&m);   // offscreen windows may never turn active
+                (void)QTest::qWaitForWindowActive(&m);   // best effort: the clicks below give the focus
                 QTabBar *tabs = m.SSTab1->tabBar();
                 QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
                 QTest::mouseClick(m.messagetext->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
