@@ -721,6 +721,34 @@ private slots:
         }
     }
 
+    // A flood of new names while the list is full waits in no queue; Find Users pressed before
+    // their place lists the first ones as far as the list takes them, as if each had waited.
+    void findUsersBeforeAFloodOfNamesListsAsManyAsTheListTakes()
+    {
+        TestChat bob(segment);
+        bob.startQuiet(segment, "BOB");
+        bob.f().Check1->setChecked(false);
+        bob.f().userBound = 3;
+        for (const char *name : {"JOHN", "JANE", "JIM"})
+            addRow(bob.f(), name);
+        auto sender = peer();
+        bob.f().Check4 = 1;   // the queue waits
+        for (int i = 0; i < 2000; ++i)
+            sender->sendData(QStringLiteral("ALL}U%1> Signed On (").arg(i) + Stamp + ")");
+        sender->sendData("BOB}JOHN> hi");
+        segment.flush();
+        QCOMPARE(bob.f().que, QStringList{"BOB}JOHN> hi"});
+        QTest::mouseClick(bob.f().GlyphButton1, Qt::LeftButton);   // Find Users
+        const qsizetype clicked = segment.sent.size();
+        bob.f().Check4 = 0;
+        bob.drain();
+        QCOMPARE(bob.f().users(), QStringList({"U0", "U1", "U2"}));
+        QCOMPARE(sentTexts(segment).mid(clicked), QStringList({"U0}BOB> |~\\%", "U1}BOB> |~\\%", "U2}BOB> |~\\%"}));
+        // 2,000 sign-ons, then the line.
+        QCOMPARE(bob.transcript().mid(1), QStringList{"JOHN> hi"});
+        QCOMPARE(bob.lineColour(1), chatcolor::Purple);
+    }
+
     void aDatagramThatFailsIsDroppedAndTheNextTaken()
     {
         TestChat bob(segment, "10.0.0.5");
