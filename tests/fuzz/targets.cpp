@@ -330,10 +330,13 @@ QString chatTarget(const QByteArray &input)
         segment->sent.clear();
     }
     // The reference plays no sound, so that it processes at once; sounds change nothing compared.
+    // The filtering copy's sounds end at its ticks only, and its processor runs at its ticks only,
+    // never inside a delivery, so that the reference can follow it.
     ref.f().Check1->setChecked(false);
-    auto tick = [](Form1 &w) {
+    c.sound->hold = true;
+    auto tick = [&c](Form1 &w) {
         if (w.soundPlaying)
-            QCoreApplication::processEvents();
+            c.sound->release();
         else
             w.Timer3_Timer();
     };
@@ -343,7 +346,12 @@ QString chatTarget(const QByteArray &input)
     // idle, the reference processes as far.
     QList<int> upTo;
     int backlog = 0;
+    auto stopTimers = [&] {
+        f.Timer3.stop();
+        ref.f().Timer3.stop();
+    };
     auto follow = [&] {
+        stopTimers();
         auto process = [&ref](int n) {
             for (; n > 0 && !ref.f().que.isEmpty(); --n)
                 ref.f().Timer3_Timer();
@@ -355,16 +363,20 @@ QString chatTarget(const QByteArray &input)
     };
     auto deliver = [&] {
         p.chatSegment.flush();
+        stopTimers();
         while (upTo.size() < f.que.size())
             upTo << 0;
     };
     // The copies' own answers come back to them, through their filters alike.
     auto settle = [&] {
+        c.sound->hold = false;
+        c.sound->release();
         for (auto [t, segment] : {std::pair{&c, &p.chatSegment}, std::pair{&ref, &p.chatReferenceSegment}}) {
             t->drain();
             segment->flush();
             t->drain();
         }
+        c.sound->hold = true;
     };
     // Setup as its dialog opens and closes it (the queue waits meanwhile) and renames the user;
     // Find Users. Both copies settle before Setup opens, so that each answers what came before
@@ -418,6 +430,7 @@ QString chatTarget(const QByteArray &input)
         deliver();   // the filtering copy's own answers come back first
         p.chatPeer->sendData(platform::cp1252::decode(d));
         p.chatSegment.flush();
+        stopTimers();
         queueAll(platform::cp1252::decode(d));
         ++backlog;
         if (upTo.size() < f.que.size())
