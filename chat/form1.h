@@ -115,9 +115,10 @@ public:
     // another name, the own broadcasts heard back, and sign-ons and presence replies that can
     // list nobody new. Such a datagram that the processor accepts still switches the line colour
     // at its place in the queue: the switch is kept with the next datagram queued, or after the
-    // last one. A sign-on or presence reply whose sender is listed, or will be, when it arrives
-    // (Listing) still lists its sender at its place should the row be gone by then (Find Users
-    // empties the list): its sender is kept there in the same way.
+    // last one. A sign-on or presence reply that lists nobody new only because of the list (its
+    // sender listed, or to be, or the list full) still lists its sender at its place should rows
+    // be gone by then (Find Users empties the list): its sender is kept there in the same way
+    // (Listing), and counts in queBytes until it is reached.
     enum class Arrival { Queue, NoEffect, ColourOnly, Listing };
     struct QueuedMark {
         bool switchBefore = false;    // the colour switches before this datagram is processed
