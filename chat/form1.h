@@ -241,7 +241,9 @@ public:
     void signoffoldname_Click();
     void SckUDP_DataArrival(int bytesTotal);
     void Timer3_Timer();
-    void startQueue();                // the processor runs unless paused, sounding or idle
+    // The processor runs unless paused, sounding or idle; idle, it lists the senders kept after
+    // the last datagram.
+    void startQueue();
     void cmdSend_Click();
     void SckUDP_Error(int number, const QString &description);
     void SckUDP1_Error(int number, const QString &description);
