@@ -115,8 +115,11 @@ public:
     // another name, the own broadcasts heard back, and sign-ons and presence replies that can
     // list nobody new. Such a datagram that the processor accepts still switches the line colour
     // at its place in the queue: the switch is kept with the next datagram queued, or after the
-    // last one.
-    enum class Arrival { Queue, NoEffect, ColourOnly };
+    // last one. A sign-on or presence reply that lists nobody new only because of the list (its
+    // sender listed, or to be, or the list full) still lists its sender at its place should rows
+    // be gone by then (Find Users empties the list): its sender is kept there in the same way
+    // (Listing), and counts in queBytes until it is reached.
+    enum class Arrival { Queue, NoEffect, ColourOnly, Listing };
     struct QueuedMark {
         bool switchBefore = false;    // the colour switches before this datagram is processed
         bool lists = false;           // it may list its sender
@@ -126,11 +129,20 @@ public:
         // Addressed to another name while Setup is open: it is the user's only if the user takes
         // that name there. It does not count as a listing arrival may rely on.
         bool maybe = false;
+        QString name;                 // Listing: the sender as it came
+        QStringList listingsBefore;   // senders to list, as a sign-on does, before this datagram
     };
     Arrival arrivalOf(const QString &datagram, QueuedMark *mark) const;
     // The marks of the datagrams arrival queued, as runs of arrivalNames cover the tail of que.
     QList<QueuedMark> queMarks;
     bool switchAfterQueue = false;    // a colour switch due once the queue has been processed
+    QStringList listingsAfterQueue;   // senders to list once the queue has been processed
+    // Keeps a sender to list after the last datagram queued, once a name there (findUser's rule).
+    // Of the first 2 * userBound names at one place, at most userBound are listed when it is
+    // reached and the others fill the list: a further one could list nobody.
+    void keepListing(const QString &name);
+    void listLatecomers(const QStringList &names);   // lists each kept sender as a sign-on does
+    static qint64 queuedBytes(const QStringList &names);
     QHash<QString, int> queuedListings;   // userKey -> queued datagrams that may list that name
     QHash<QString, int> queuedRemovals;   // userKey -> queued sign-offs of that name
     int queuedEffectiveRemovals = 0;
@@ -216,6 +228,8 @@ public:
     QStringList users() const;
     QStringList tickedUsers() const;
     int findUser(const QString &name) const;   // exact name ignoring case; -1 when not listed
+    // A sign-on's listing: a new name is listed, its box not ticked, and answered.
+    void listUser(const QString &name);
     // The input box's text as it goes on the wire (line breaks CR LF).
     QString typedText() const;
 
@@ -227,7 +241,9 @@ public:
     void signoffoldname_Click();
     void SckUDP_DataArrival(int bytesTotal);
     void Timer3_Timer();
-    void startQueue();                // the processor runs unless paused, sounding or idle
+    // The processor runs unless paused, sounding or idle; idle, it lists the senders kept after
+    // the last datagram.
+    void startQueue();
     void cmdSend_Click();
     void SckUDP_Error(int number, const QString &description);
     void SckUDP1_Error(int number, const QString &description);

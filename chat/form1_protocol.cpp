@@ -60,6 +60,9 @@ void Form1::SckUDP1_Error(int, const QString &)
 
 void Form1::startQueue()
 {
+    // The senders kept after the last datagram are listed once the processor has taken it.
+    if (que.isEmpty() && Check4 == 0 && !soundPlaying && !chat.ended && !listingsAfterQueue.isEmpty())
+        listLatecomers(std::exchange(listingsAfterQueue, {}));
     if (Check4 == 1 || soundPlaying || que.isEmpty() || Timer3.isActive() || chat.ended)
         return;
     Timer3.start();
@@ -85,7 +88,8 @@ int Form1::rowsAfterQueue() const
 // The same tests as the processor's (processDatagram), taken with the name the datagram arrives
 // under. A sign-on or presence reply lists nobody new when its sender is listed and no queued
 // sign-off of that name waits, or, while no queued sign-off can remove a row, when its sender is
-// queued to be listed already or the list will be full when it is reached.
+// queued to be listed already or the list will be full when it is reached: unless the rows go
+// before then (Find Users), so its sender is kept at its place (Listing) rather than queued.
 //
 // While Setup is open, a datagram for another name is kept as well: the user may still take that
 // name there, and it is judged once the names are known (processDatagram).
@@ -121,13 +125,40 @@ Form1::Arrival Form1::arrivalOf(const QString &m, QueuedMark *mark) const
         return Arrival::Queue;
     if (!mark->lists)
         return Arrival::ColourOnly;
-    if (listed && !queuedRemovals.contains(key))
-        return Arrival::ColourOnly;
-    if (queuedEffectiveRemovals > 0)
+    const bool listsNobody = (listed && !queuedRemovals.contains(key)) ||
+                             (queuedEffectiveRemovals == 0 &&
+                              (listed || queuedListings.contains(key) || rowsAfterQueue() >= userBound));
+    if (!listsNobody)
         return Arrival::Queue;
-    if (listed || queuedListings.contains(key) || rowsAfterQueue() >= userBound)
-        return Arrival::ColourOnly;
-    return Arrival::Queue;
+    mark->name = parts->sender;
+    return Arrival::Listing;
+}
+
+qint64 Form1::queuedBytes(const QStringList &names)
+{
+    qint64 bytes = 0;
+    for (const QString &name : names)
+        bytes += queuedBytes(name);
+    return bytes;
+}
+
+void Form1::keepListing(const QString &name)
+{
+    if (listingsAfterQueue.size() >= 2 * userBound || queBytes + queuedBytes(name) > MaxQueueBytes)
+        return;
+    for (const QString &kept : listingsAfterQueue)
+        if (kept.compare(name, Qt::CaseInsensitive) == 0)
+            return;
+    listingsAfterQueue << name;
+    queBytes += queuedBytes(name);
+}
+
+void Form1::listLatecomers(const QStringList &names)
+{
+    queBytes = qMax<qint64>(0, queBytes - queuedBytes(names));
+    // One that fails is dropped, as its datagram would be.
+    for (const QString &name : names)
+        (void)tryChatStep([&] { listUser(name); });
 }
 
 void Form1::SckUDP_DataArrival(int)
@@ -140,6 +171,9 @@ void Form1::SckUDP_DataArrival(int)
         switch (arrivalOf(text, &mark)) {
         case Arrival::NoEffect:
             continue;
+        case Arrival::Listing:
+            keepListing(mark.name);
+            [[fallthrough]];
         case Arrival::ColourOnly:
             if (que.isEmpty())
                 switchColour();
@@ -161,6 +195,7 @@ void Form1::SckUDP_DataArrival(int)
             arrivalNames.append({0, myname, setupNames});
         ++arrivalNames.last().count;
         mark.switchBefore = std::exchange(switchAfterQueue, false);
+        mark.listingsBefore = std::exchange(listingsAfterQueue, {});
         if (mark.lists)
             ++queuedListings[mark.key];
         if (mark.removes)
@@ -214,7 +249,7 @@ void Form1::takeQueueHead()
     }
     queBytes = qMax<qint64>(0, queBytes - queuedBytes(que.takeFirst()));
     if (que.isEmpty()) {
-        queBytes = 0;
+        queBytes = queuedBytes(listingsAfterQueue);
         arrivalNames.clear();
         queMarks.clear();
         queuedListings.clear();
@@ -236,8 +271,11 @@ void Form1::Timer3_Timer()
         return;
     }
     const QString m = que.first();
-    if (!queMarks.isEmpty() && queMarks.size() >= que.size() && queMarks.first().switchBefore)
-        switchColour();
+    if (!queMarks.isEmpty() && queMarks.size() >= que.size()) {
+        if (queMarks.first().switchBefore)
+            switchColour();
+        listLatecomers(std::exchange(queMarks.first().listingsBefore, {}));
+    }
     nopopup = 1;
     bool sound = false;
     // A datagram that fails anywhere is dropped; the next tick takes the next one.
@@ -252,6 +290,8 @@ void Form1::Timer3_Timer()
         Timer3.stop();
     if (sound)
         playChatSound();
+    else if (que.isEmpty())
+        startQueue();
 }
 
 void Form1::processDatagram(const QString &m, bool *sound)
@@ -273,15 +313,7 @@ void Form1::processDatagram(const QString &m, bool *sound)
 
     if (m.indexOf(chatproto::SignedOn, p1) >= 0 || m.indexOf(chatproto::PresenceTag, p1) >= 0) {
         nopopup = 0;
-        // A name that does not show as one, or is longer than a display name may be, is neither
-        // listed nor answered; nor is a new name once the list holds userBound rows.
-        if (chatproto::listable(parts->sender) && findUser(parts->sender) < 0 && ListView1->count() < userBound) {
-            auto *row = new QListWidgetItem(parts->sender);
-            row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-            row->setCheckState(Qt::Unchecked);
-            ListView1->addItem(row);
-            send(chatproto::presenceReply(parts->sender, user));
-        }
+        listUser(parts->sender);
         t1Color = chatcolor::Green;
     }
     if (m.indexOf(chatproto::SignedOff, p1) >= 0) {
@@ -304,6 +336,19 @@ void Form1::processDatagram(const QString &m, bool *sound)
     *sound = Check1->checkState() == Qt::Checked;
     if (Check2->checkState() == Qt::Checked && (windowState() & Qt::WindowMinimized))
         setWindowState(windowState() & ~Qt::WindowMinimized);
+}
+
+// A name that does not show as one, or is longer than a display name may be, is neither listed
+// nor answered; nor is a new name once the list holds userBound rows.
+void Form1::listUser(const QString &name)
+{
+    if (!chatproto::listable(name) || findUser(name) >= 0 || ListView1->count() >= userBound)
+        return;
+    auto *row = new QListWidgetItem(name);
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(Qt::Unchecked);
+    ListView1->addItem(row);
+    send(chatproto::presenceReply(name, user));
 }
 
 // The sound plays while the queue waits: the next datagram is taken once it has played (or after

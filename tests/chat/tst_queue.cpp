@@ -663,6 +663,92 @@ private slots:
             QCOMPARE(bob.lineColour(i + 1), turns[i] % 2 ? chatcolor::Purple : chatcolor::Blue);
     }
 
+    // A sign-on or presence reply of a name listed (or queued to be) when it arrives lists nobody
+    // then; but Find Users pressed before its place in the queue is reached empties the list, and
+    // at its place it lists the name again and answers it, in the order the datagrams came.
+    void findUsersBeforeASignOnsPlaceListsItsSenderAgain_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("arriving");   // the first line's sound holds the queue
+        QTest::addColumn<QStringList>("users");
+        QTest::addColumn<QStringList>("answers");    // sent after Find Users's sign-off and sign-on
+        const QString onJohn = "ALL}JOHN> Signed On (" + Stamp + ")";
+        QTest::newRow("behind a line")
+            << QStringList{"JOHN", "JANE"}
+            << QStringList{"BOB}JOHN> one", onJohn, "BOB}JANE> |~\\%", "BOB}JOHN> two"}
+            << QStringList{"JANE", "JOHN"} << QStringList{"JOHN}BOB> |~\\%", "JANE}BOB> |~\\%"};
+        QTest::newRow("after the last line")
+            << QStringList{"JOHN", "JANE"} << QStringList{"BOB}JOHN> one", "BOB}JANE> |~\\%", onJohn}
+            << QStringList{"JANE", "JOHN"} << QStringList{"JANE}BOB> |~\\%", "JOHN}BOB> |~\\%"};
+        QTest::newRow("in other letters, once")
+            << QStringList{"JOHN"}
+            << QStringList{"BOB}JOHN> one", "ALL}john> Signed On (" + Stamp + ")", onJohn, "BOB}JOHN> two", onJohn}
+            << QStringList{"john"} << QStringList{"john}BOB> |~\\%"};
+        QTest::newRow("queued to be listed")
+            << QStringList{} << QStringList{onJohn, "BOB}JOHN> one", onJohn, "BOB}JOHN> two"}
+            << QStringList{"JOHN"} << QStringList{"JOHN}BOB> |~\\%"};
+    }
+    void findUsersBeforeASignOnsPlaceListsItsSenderAgain()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, arriving);
+        QFETCH(QStringList, users);
+        QFETCH(QStringList, answers);
+        TestChat bob(segment);
+        bob.startQuiet(segment, "BOB");
+        for (const QString &name : listed)
+            addRow(bob.f(), name);
+        bob.sound->hold = true;
+        auto sender = peer();
+        for (const QString &d : arriving)
+            sender->sendData(d);
+        segment.flush();
+        QTRY_VERIFY_WITH_TIMEOUT(bob.f().soundPlaying, 10000);
+        QTest::mouseClick(bob.f().GlyphButton1, Qt::LeftButton);   // Find Users
+        QVERIFY(bob.f().users().isEmpty());
+        const qsizetype clicked = segment.sent.size();
+        segment.flush();   // the own sign-off and sign-on come back
+        bob.sound->hold = false;
+        bob.sound->release();
+        QTRY_VERIFY_WITH_TIMEOUT(bob.f().que.isEmpty() && !bob.f().soundPlaying, 10000);
+        QCOMPARE(bob.f().users(), users);
+        QCOMPARE(sentTexts(segment).mid(clicked), answers);
+        // one, the datagrams after it, two: each takes its turn.
+        const QStringList lines = bob.transcript();
+        for (int i = 1; i < lines.size(); ++i) {
+            const int turn = int(arriving.indexOf("BOB}JOHN> " + lines[i].mid(6))) + 1;
+            QCOMPARE(bob.lineColour(i), turn % 2 ? chatcolor::Purple : chatcolor::Blue);
+        }
+    }
+
+    // A flood of new names while the list is full waits in no queue; Find Users pressed before
+    // their place lists the first ones as far as the list takes them, as if each had waited.
+    void findUsersBeforeAFloodOfNamesListsAsManyAsTheListTakes()
+    {
+        TestChat bob(segment);
+        bob.startQuiet(segment, "BOB");
+        bob.f().Check1->setChecked(false);
+        bob.f().userBound = 3;
+        for (const char *name : {"JOHN", "JANE", "JIM"})
+            addRow(bob.f(), name);
+        auto sender = peer();
+        bob.f().Check4 = 1;   // the queue waits
+        for (int i = 0; i < 2000; ++i)
+            sender->sendData(QStringLiteral("ALL}U%1> Signed On (").arg(i) + Stamp + ")");
+        sender->sendData("BOB}JOHN> hi");
+        segment.flush();
+        QCOMPARE(bob.f().que, QStringList{"BOB}JOHN> hi"});
+        QTest::mouseClick(bob.f().GlyphButton1, Qt::LeftButton);   // Find Users
+        const qsizetype clicked = segment.sent.size();
+        bob.f().Check4 = 0;
+        bob.drain();
+        QCOMPARE(bob.f().users(), QStringList({"U0", "U1", "U2"}));
+        QCOMPARE(sentTexts(segment).mid(clicked), QStringList({"U0}BOB> |~\\%", "U1}BOB> |~\\%", "U2}BOB> |~\\%"}));
+        // 2,000 sign-ons, then the line.
+        QCOMPARE(bob.transcript().mid(1), QStringList{"JOHN> hi"});
+        QCOMPARE(bob.lineColour(1), chatcolor::Purple);
+    }
+
     void aDatagramThatFailsIsDroppedAndTheNextTaken()
     {
         TestChat bob(segment, "10.0.0.5");

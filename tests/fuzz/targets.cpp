@@ -301,9 +301,11 @@ QStringList chatState(const TestChat &c, const platform::MemorySegment &segment)
 // transcript, list and answers. A record shorter than a datagram that is kept lets the filtering
 // copy process as many datagrams as its first byte says (modulo 8) before the rest arrives, so
 // the filter meets every state of the queue; a record of the two bytes FF and n instead opens
-// Setup (n modulo 4 = 0), closes it (1) or takes the name BOB (2) or ALICE (3) while it is open,
-// in both copies. Both lists take a few users only, so that inputs fill them. Every triple of
-// records, read as recipient, sender and text, must also be taken apart as such a line is made.
+// Setup (n modulo 5 = 0), closes it (1) or takes the name BOB (2) or ALICE (3) while it is open,
+// or presses Find Users (4), in both copies. The copy that queues everything processes as far as
+// the filtering one has, so that both meet Setup and Find Users at the same place. Both lists
+// take a few users only, so that inputs fill them. Every triple of records, read as recipient,
+// sender and text, must also be taken apart as such a line is made.
 QString chatTarget(const QByteArray &input)
 {
     Programs &p = programs();
@@ -327,29 +329,70 @@ QString chatTarget(const QByteArray &input)
         w.ListView1->clear();
         segment->sent.clear();
     }
-    auto tick = [](Form1 &w) {
+    // The reference plays no sound, so that it processes at once; sounds change nothing compared.
+    // The filtering copy's sounds end at its ticks only, and its processor runs at its ticks only,
+    // never inside a delivery, so that the reference can follow it.
+    ref.f().Check1->setChecked(false);
+    c.sound->hold = true;
+    auto tick = [&c](Form1 &w) {
         if (w.soundPlaying)
-            QCoreApplication::processEvents();
+            c.sound->release();
         else
             w.Timer3_Timer();
     };
+    // For each item of the filtering copy's queue, how many datagrams of the reference's queue
+    // come up to it and with it (its own answers heard back have none); `backlog` those that came
+    // after the last one. Once the filtering copy has taken an item, or has taken every one and is
+    // idle, the reference processes as far.
+    QList<int> upTo;
+    int backlog = 0;
+    auto stopTimers = [&] {
+        f.Timer3.stop();
+        ref.f().Timer3.stop();
+    };
+    auto follow = [&] {
+        stopTimers();
+        auto process = [&ref](int n) {
+            for (; n > 0 && !ref.f().que.isEmpty(); --n)
+                ref.f().Timer3_Timer();
+        };
+        while (upTo.size() > f.que.size())
+            process(upTo.takeFirst());
+        if (f.que.isEmpty() && !f.soundPlaying && f.Check4 == 0)
+            process(std::exchange(backlog, 0));
+    };
+    auto deliver = [&] {
+        p.chatSegment.flush();
+        stopTimers();
+        while (upTo.size() < f.que.size())
+            upTo << 0;
+    };
     // The copies' own answers come back to them, through their filters alike.
     auto settle = [&] {
+        c.sound->hold = false;
+        c.sound->release();
         for (auto [t, segment] : {std::pair{&c, &p.chatSegment}, std::pair{&ref, &p.chatReferenceSegment}}) {
             t->drain();
             segment->flush();
             t->drain();
         }
+        c.sound->hold = true;
     };
-    // Setup as its dialog opens and closes it (the queue waits meanwhile) and renames the user.
-    // Both copies settle before it opens, so that each answers what came before under the name
-    // held then.
+    // Setup as its dialog opens and closes it (the queue waits meanwhile) and renames the user;
+    // Find Users. Both copies settle before Setup opens, so that each answers what came before
+    // under the name held then.
     auto setup = [&](int op) {
-        if (op == 0 && !f.setupNames)
+        if (op == 0 && !f.setupNames) {
             settle();
+            upTo.clear();
+            backlog = 0;
+        }
+        follow();
         for (TestChat *t : {&c, &ref}) {
             Form1 &w = t->f();
-            if (op == 0 && !w.setupNames) {
+            if (op == 4) {
+                w.GlyphButton1_Click();
+            } else if (op == 0 && !w.setupNames) {
                 w.Check4 = 1;
                 w.setupNames = std::make_shared<QStringList>(QStringList{w.myname});
             } else if (op == 1 && w.setupNames) {
@@ -360,6 +403,8 @@ QString chatTarget(const QByteArray &input)
                 w.setName(op == 2 ? QStringLiteral("BOB") : QStringLiteral("ALICE"));
             }
         }
+        deliver();
+        follow();
     };
     // The copy that queues everything keeps, as arrival does, the name each datagram came under.
     auto queueAll = [&ref](const QString &text) {
@@ -372,17 +417,25 @@ QString chatTarget(const QByteArray &input)
     };
     for (const QByteArray &d : list) {
         if (d.size() == 2 && quint8(d[0]) == 0xFF) {
-            setup(quint8(d[1]) % 4);
+            setup(quint8(d[1]) % 5);
             continue;
         }
         if (d.size() < chatproto::MinDatagramLength) {
-            for (int k = d.isEmpty() ? 0 : quint8(d[0]) % 8; k > 0 && (!f.que.isEmpty() || f.soundPlaying); --k)
+            for (int k = d.isEmpty() ? 0 : quint8(d[0]) % 8; k > 0 && (!f.que.isEmpty() || f.soundPlaying); --k) {
                 tick(f);
+                follow();
+            }
             continue;
         }
+        deliver();   // the filtering copy's own answers come back first
         p.chatPeer->sendData(platform::cp1252::decode(d));
         p.chatSegment.flush();
+        stopTimers();
         queueAll(platform::cp1252::decode(d));
+        ++backlog;
+        if (upTo.size() < f.que.size())
+            upTo << std::exchange(backlog, 0);
+        follow();
     }
     setup(1);
     settle();

@@ -233,6 +233,48 @@ private slots:
         QCOMPARE(ben.dump("colours"), QStringList({QString::number(0x8000, 16), blue, purple, "ff", purple, purple}));
     }
 
+    // ANN, listed at BEN, starts again (no sign-off) while BEN's Setup holds lines in the queue;
+    // Find Users then empties BEN's list before ANN's sign-on is reached: there it lists ANN again
+    // and answers, so that every copy counts the same datagrams in its colour turn.
+    void findUsersBeforeASignOnIsReachedAnswersIt()
+    {
+        NetLab lab(2);
+        NETLAB_REQUIRE(lab);
+        NetPeer ann(lab, lab.host(1));
+        QCOMPARE(ann.call("new l"), "ok");
+        QCOMPARE(ann.call("bind l 4113"), "ok 4113");
+        QCOMPARE(ann.call("new s"), "ok");
+        QCOMPARE(ann.call("bind s 4114"), "ok 4114");
+        auto annSends = [&](const QString &text) {
+            QCOMPARE(ann.call("send s 255.255.255.255 4113 " + NetPeer::hex(text.toLatin1())), "ok");
+        };
+
+        ChatDriver ben(lab, lab.host(0), "ben");
+        QCOMPARE(ben.call("start " + hex("ben")), "ok");
+        QCOMPARE(withoutStamp(ann.receiveTexts("l", 1, 3)), QStringList({"ALL}BEN> Signed On (T)"}));
+        annSends("ALL}ANN> Signed On (9:00 am 1/2/26)");
+        QTRY_COMPARE_WITH_TIMEOUT(ben.users(), QStringList{"ANN"}, 20000);
+        QCOMPARE(ann.receiveTexts("l", 2, 3).last(), "ANN}BEN> |~\\%");
+
+        QCOMPARE(ben.call("setup"), "ok");
+        annSends("BEN}ANN> one");
+        annSends("ALL}ANN> Signed On (9:01 am 1/2/26)");
+        annSends("BEN}ANN> two");
+        QTRY_COMPARE_WITH_TIMEOUT(ben.call("queued"), QStringLiteral("ok 2"), 20000);
+        ann.receiveTexts("l", 3, 3);
+        QCOMPARE(ben.call("find"), "ok");
+        QCOMPARE(withoutStamp(ann.receiveTexts("l", 2, 3)),
+                 QStringList({"ALL}BEN> Signed Off (T)", "ALL}BEN> Signed On (T)"}));
+        QCOMPARE(ben.call("setupclose"), "ok");
+        QCOMPARE(ben.call("idle 20000", 30000), "ok");
+        QCOMPARE(ann.receiveTexts("l", 1, 3), QStringList{"ANN}BEN> |~\\%"});
+        QCOMPARE(ben.users(), QStringList{"ANN"});
+        QCOMPARE(ben.transcript(), QStringList({ben.transcript().value(0), "ANN> one", "ANN> two"}));
+        // Green, then ANN's first sign-on, one, the second sign-on, two.
+        const QString blue = QString::number(0xFF0000, 16);
+        QCOMPARE(ben.dump("colours"), QStringList({QString::number(0x8000, 16), blue, blue}));
+    }
+
     void theRealProgramSignsOnAndAnswers()
     {
         NetLab lab(2);
