@@ -2,6 +2,7 @@
 
 #include "chat/form1.h"
 #include "chat/form2.h"
+#include "common/text.h"
 
 #include <QDir>
 
@@ -43,7 +44,7 @@ QString Chat::inputBox(const QString &prompt, const QString &title, const QStrin
 
 void Chat::showError(int number, const QString &text)
 {
-    msgBox(QStringLiteral("Error :") + text + QStringLiteral("\r\nError #") + QString::number(number));
+    msgBox(common::errorBoxText(number, text));
 }
 
 bool Chat::tryLockInstance()

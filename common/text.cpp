@@ -107,4 +107,9 @@ QString properCase(QStringView text)
     return out;
 }
 
+QString errorBoxText(int number, const QString &text)
+{
+    return QStringLiteral("Error :") + text + QStringLiteral("\r\nError #") + QString::number(number);
+}
+
 }  // namespace common

@@ -28,4 +28,8 @@ std::optional<int> wholeNumber(QStringView text);
 // the micro sign) is left as it is.
 QString properCase(QStringView text);
 
+// The text of the box every program shows for a failure it has no message of its own for:
+// "Error :" + text + CR LF + "Error #" + number.
+QString errorBoxText(int number, const QString &text);
+
 }  // namespace common

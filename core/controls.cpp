@@ -263,10 +263,7 @@ void hideTails(QListWidget *list, int tail)
     readAsShown(0, list->count() - 1);
 }
 
-namespace {
-
-// The row a list's selection holds, -1 when it holds none or several.
-int selectedRow(const QAbstractItemView *view)
+int chosenRow(const QAbstractItemView *view)
 {
     int row = -1;
     for (const QModelIndex &index : view->selectionModel()->selectedIndexes()) {
@@ -276,6 +273,8 @@ int selectedRow(const QAbstractItemView *view)
     }
     return row;
 }
+
+namespace {
 
 // The column of a row's cell that is drawn first: a tree may hide its first columns.
 int firstShownColumn(const QAbstractItemView *view)
@@ -314,7 +313,7 @@ public:
     {
         if (watched == viewport_ &&
             (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
-            pressedRow = selectedRow(view_);
+            pressedRow = chosenRow(view_);
         if (watched == view_ && event->type() == QEvent::KeyPress && inHiddenColumn(view_, view_->currentIndex())) {
             const QModelIndex current = view_->currentIndex();
             view_->selectionModel()->setCurrentIndex(current.siblingAtColumn(firstShownColumn(view_)),
@@ -333,7 +332,7 @@ void chooseOn(View *view, std::function<void()> chosen)
 {
     auto *watch = new ChoiceWatch(view);
     QObject::connect(view, &View::itemSelectionChanged, view, [view, chosen] {
-        const int row = selectedRow(view);
+        const int row = chosenRow(view);
         if (row < 0)
             return;
         const QModelIndex current = view->currentIndex();
@@ -343,17 +342,12 @@ void chooseOn(View *view, std::function<void()> chosen)
         chosen();
     });
     QObject::connect(view, &QAbstractItemView::clicked, view, [view, watch, chosen](const QModelIndex &index) {
-        if (index.row() == watch->pressedRow && index.row() == selectedRow(view))
+        if (index.row() == watch->pressedRow && index.row() == chosenRow(view))
             chosen();
     });
 }
 
 }  // namespace
-
-int chosenRow(const QAbstractItemView *view)
-{
-    return selectedRow(view);
-}
 
 void onChoose(QListWidget *list, std::function<void()> chosen)
 {

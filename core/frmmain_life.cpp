@@ -2,6 +2,7 @@
 #include "core/frmmain.h"
 
 #include "common/settingskey.h"
+#include "common/text.h"
 #include "common/version.h"
 #include "core/client.h"
 #include "core/errors.h"
@@ -53,7 +54,7 @@ bool FrmMain::startedHidden() const
 void FrmMain::showGeneralError(int number, const QString &text)
 {
     boxopen = 1;
-    client.msgBox(QStringLiteral("Error :") + text + QStringLiteral("\r\nError #") + QString::number(number));
+    client.msgBox(common::errorBoxText(number, text));
     closeModalGuard();
 }
 

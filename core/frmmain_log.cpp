@@ -1,5 +1,6 @@
 // The running log: its entries live in the log window's list and are mirrored into
 // logs/logtemp.txt after every flush; past 301 entries they move into a closed log file.
+#include "common/text.h"
 #include "core/frmmain.h"
 
 #include "core/client.h"
@@ -251,8 +252,7 @@ void FrmMain::tellLogFailure(const QString &error)
     logFailureTold = true;
     // Inside a window that holds the guard already (the Tools menu's), the box leaves it to that window.
     if (boxopen == 1)
-        client.msgBox(QStringLiteral("Error :") + error + QStringLiteral("\r\nError #") +
-                      QString::number(errnum::PathFileAccess));
+        client.msgBox(common::errorBoxText(errnum::PathFileAccess, error));
     else
         showGeneralError(errnum::PathFileAccess, error);
 }

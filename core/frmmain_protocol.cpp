@@ -82,7 +82,7 @@ bool FrmMain::rebindReporting()
         if (e.text == platform::sock::AddressInUseText)
             client.msgBox(QStringLiteral("Port ") + QString::number(port) + QStringLiteral(" is in use."));
         else
-            client.msgBox(QStringLiteral("Error :") + e.text + QStringLiteral("\r\nError #") + QString::number(e.number));
+            client.msgBox(common::errorBoxText(e.number, e.text));
         return false;
     }
 }
@@ -130,8 +130,7 @@ void FrmMain::saveReporting()
     // Asked only inside the modal preferences window, whose guard stays set after the box.
     if (const auto failure = tryStep([&] { saveNameAndPorts(); })) {
         boxopen = 1;
-        client.msgBox(QStringLiteral("Error :") + failure->text + QStringLiteral("\r\nError #") +
-                      QString::number(failure->number));
+        client.msgBox(common::errorBoxText(failure->number, failure->text));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/datetimeformat.h"
 #include "common/displayname.h"
+#include "common/text.h"
 #include "core/client.h"
 #include "core/errors.h"
 #include "core/stepfailure.h"
@@ -305,7 +306,7 @@ void FrmMain::reportSendFailure(const QString &text, int number)
     if (noRoute)
         client.msgBox(QStringLiteral("No Network Connection."));
     else
-        client.msgBox(QStringLiteral("Error :") + text + QStringLiteral("\r\nError #") + QString::number(number));
+        client.msgBox(common::errorBoxText(number, text));
     closeModalGuard();
 }
 

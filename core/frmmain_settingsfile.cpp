@@ -223,23 +223,23 @@ void FrmMain::loadusers_Click()
     // entry, say) would otherwise leave the list empty, and the next save of the list would drop
     // every stored user.
     QStringList failures;
-    int number = 0;
+    int number = 0;   // the first failure's
+    auto fail = [&](int n, const QString &text) {
+        if (failures.isEmpty())
+            number = n;
+        failures << text;
+    };
     auto step = [&](auto &&f) {
-        if (const auto failure = tryStep(f)) {
-            if (failures.isEmpty())
-                number = failure->number;
-            failures << failure->text;
-        }
+        if (const auto failure = tryStep(f))
+            fail(failure->number, failure->text);
     };
 
     std::optional<QStringList> lines;
     if (QFile::exists(settingsPath)) {
         s.watchdog->setValue(0);
         lines = client.p.files.readLines(settingsPath);
-        if (!lines) {
-            number = errnum::PathFileAccess;
-            failures << QStringLiteral("Cannot read ") + settingsPath;
-        }
+        if (!lines)
+            fail(errnum::PathFileAccess, QStringLiteral("Cannot read ") + settingsPath);
     }
     if (lines)
         readSettingsLines(*lines);
@@ -294,11 +294,8 @@ void FrmMain::loadusers_Click()
     storedOwnEntry.clear();
     if (QFile::exists(usersPath)) {
         const std::optional<QStringList> users = client.p.files.readLines(usersPath);
-        if (!users) {
-            if (failures.isEmpty())
-                number = errnum::PathFileAccess;
-            failures << QStringLiteral("Cannot read ") + usersPath;
-        }
+        if (!users)
+            fail(errnum::PathFileAccess, QStringLiteral("Cannot read ") + usersPath);
         readUsersLines(users.value_or(QStringList()));
     }
     if (!failures.isEmpty())

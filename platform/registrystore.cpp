@@ -239,16 +239,12 @@ void FileRegistryStore::refresh() const
     const bool present = f.exists();
     QByteArray bytes;
     if (present) {
-        if (!f.open(QIODevice::ReadOnly)) {
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+        if (!f.isOpen() || f.error() != QFileDevice::NoError) {
             qWarning("registry store: cannot read %s", qPrintable(file_));
             d_->unreadable = true;
             return;   // keep what we have
-        }
-        bytes = f.readAll();
-        if (f.error() != QFileDevice::NoError) {
-            qWarning("registry store: cannot read %s", qPrintable(file_));
-            d_->unreadable = true;
-            return;
         }
     }
     d_->unreadable = false;

@@ -152,7 +152,7 @@ bool Form1::bind(platform::UdpSocket &socket, int localPort, int remotePort, int
             ferry.endProgram();
             return false;
         }
-        ferry.msgBox(QStringLiteral("Error :") + e.text + crlf + QStringLiteral("Error #") + QString::number(e.number));
+        ferry.msgBox(common::errorBoxText(e.number, e.text));
     }
     return true;
 }

@@ -33,7 +33,7 @@ void Form1::sendbtn_Click()
         SckUDP->sendData(part1);
         SckUDP->sendData(part2);
     } catch (const platform::SocketError &e) {
-        ferry.msgBox(QStringLiteral("Error :") + e.text + QStringLiteral("\r\nError #") + QString::number(e.number));
+        ferry.msgBox(common::errorBoxText(e.number, e.text));
         return;
     }
     ProgressBar1->setValue(ProgressBar1->maximum());

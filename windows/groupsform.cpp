@@ -1,6 +1,7 @@
 #include "windows/groupsform.h"
 
 #include "common/displayname.h"
+#include "common/text.h"
 #include "core/client.h"
 #include "core/controls.h"
 #include "core/errors.h"
@@ -153,20 +154,12 @@ GroupsForm::GroupsForm(Client &c) : QDialog(nullptr), client(c)
     // Checked once the event is handled: a tool that moves the highlight in two steps (off, then
     // onto another group) leaves a group chosen.
     connect(List1, &QListWidget::itemSelectionChanged, this, [this] {
-        if (selectedRow(List1) < 0)
+        if (controls::chosenRow(List1) < 0)
             QMetaObject::invokeMethod(this, [this] {
-                if (selectedRow(List1) < 0)
+                if (controls::chosenRow(List1) < 0)
                     showNoGroup();
             }, Qt::QueuedConnection);
     });
-}
-
-int GroupsForm::selectedRow(const QListWidget *list)
-{
-    // The row the user chose is the one selected: an assistive tool selects a row without
-    // making it current.
-    const QList<QListWidgetItem *> selected = list->selectedItems();
-    return selected.size() == 1 ? list->row(selected.first()) : -1;
 }
 
 int GroupsForm::curSlot() const
@@ -185,7 +178,7 @@ void GroupsForm::showMembers(int slot)
 int GroupsForm::shownSlot() const
 {
     const int slot = curSlot();
-    return selectedRow(List1) >= 0 && usedgroups.value(slot) == QLatin1String("1") && !group[slot].view->isHidden()
+    return controls::chosenRow(List1) >= 0 && usedgroups.value(slot) == QLatin1String("1") && !group[slot].view->isHidden()
                ? slot
                : -1;
 }
@@ -209,8 +202,7 @@ void GroupsForm::updateGroupButtons()
 void GroupsForm::reportFileError(const QString &text)
 {
     // The Tools menu holds the modal guard around the whole window.
-    client.msgBox(QStringLiteral("Error :") + text + QStringLiteral("\r\nError #") +
-                  QString::number(errnum::PathFileAccess));
+    client.msgBox(common::errorBoxText(errnum::PathFileAccess, text));
 }
 
 // ---- the groups file
@@ -398,7 +390,7 @@ void GroupsForm::Command2_Click()
 
 void GroupsForm::Command5_Click()
 {
-    const int row = selectedRow(List1);
+    const int row = controls::chosenRow(List1);
     if (row < 0)
         return;
     const QString answer = client.askTyped(QStringLiteral("Please new enter Group Name:\r\n"),
@@ -417,7 +409,7 @@ void GroupsForm::Command5_Click()
 
 void GroupsForm::Command3_Click()
 {
-    const int row = selectedRow(List1);
+    const int row = controls::chosenRow(List1);
     if (row < 0)
         return;
     {
@@ -440,7 +432,7 @@ void GroupsForm::Command3_Click()
 
 void GroupsForm::List1_Click()
 {
-    const int row = selectedRow(List1);
+    const int row = controls::chosenRow(List1);
     if (row < 0)
         return;
     const QString entry = List1->item(row)->text();
@@ -462,7 +454,7 @@ void GroupsForm::List1_Click()
 
 void GroupsForm::Command4_Click()
 {
-    const int row = selectedRow(users);
+    const int row = controls::chosenRow(users);
     const int slot = shownSlot();
     if (row < 0 || slot < 0)
         return;
@@ -478,7 +470,7 @@ void GroupsForm::Command1_Click()
     if (slot < 0)
         return;
     GroupMembers &members = group[slot];
-    const int row = selectedRow(members.view);
+    const int row = controls::chosenRow(members.view);
     if (row < 0)
         return;
     const QString name = members.names().at(row);

@@ -100,7 +100,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    static int selectedRow(const QListWidget *list);   // -1 when nothing is selected
     int curSlot() const;
     void showMembers(int slot);   // -1: no member list
     // The slot of the group whose members are shown, to which "<" and ">" move users; -1 when

@@ -3,6 +3,7 @@
 #include "windows/settingsform.h"
 
 #include "common/displayname.h"
+#include "common/text.h"
 #include "core/client.h"
 #include "core/frmmain.h"
 #include "core/logline.h"
@@ -27,8 +28,7 @@ bool SettingsForm::step(F &&f)
     if (!failure)
         return true;
     // The Tools menu's guard is held while this window is open: the box needs none of its own.
-    client.msgBox(QStringLiteral("Error :") + failure->text + QStringLiteral("\r\nError #") +
-                  QString::number(failure->number));
+    client.msgBox(common::errorBoxText(failure->number, failure->text));
     return false;
 }
 

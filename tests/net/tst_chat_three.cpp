@@ -57,6 +57,31 @@ QStringList withoutStamp(QStringList texts)
     return texts;
 }
 
+// A bare peer on the chat's ports: socket "l" listens on the listening port, "s" sends from the
+// sending port.
+void bindChatPorts(NetPeer &peer)
+{
+    QCOMPARE(peer.call("new l"), "ok");
+    QCOMPARE(peer.call("bind l 4113"), "ok 4113");
+    QCOMPARE(peer.call("new s"), "ok");
+    QCOMPARE(peer.call("bind s 4114"), "ok 4114");
+}
+
+// A chat datagram broadcast from the peer's sending socket.
+void peerSends(NetPeer &peer, const QString &text)
+{
+    QCOMPARE(peer.call("send s 255.255.255.255 4113 " + NetPeer::hex(text.toLatin1())), "ok");
+}
+
+// BEN starts and signs on, heard by the peer ANN; ANN signs on and BEN lists her.
+void benListsAnn(NetPeer &ann, ChatDriver &ben)
+{
+    QCOMPARE(ben.call("start " + hex("ben")), "ok");
+    QCOMPARE(withoutStamp(ann.receiveTexts("l", 1, 3)), QStringList({"ALL}BEN> Signed On (T)"}));
+    peerSends(ann, "ALL}ANN> Signed On (9:00 am 1/2/26)");
+    QTRY_COMPARE_WITH_TIMEOUT(ben.users(), QStringList{"ANN"}, 20000);
+}
+
 }  // namespace
 
 class TestChatThree : public QObject {
@@ -186,19 +211,11 @@ private slots:
         NetLab lab(2);
         NETLAB_REQUIRE(lab);
         NetPeer ann(lab, lab.host(1));
-        QCOMPARE(ann.call("new l"), "ok");
-        QCOMPARE(ann.call("bind l 4113"), "ok 4113");
-        QCOMPARE(ann.call("new s"), "ok");
-        QCOMPARE(ann.call("bind s 4114"), "ok 4114");
-        auto annSends = [&](const QString &text) {
-            QCOMPARE(ann.call("send s 255.255.255.255 4113 " + NetPeer::hex(text.toLatin1())), "ok");
-        };
+        bindChatPorts(ann);
+        const auto annSends = [&ann](const QString &text) { peerSends(ann, text); };
 
         ChatDriver ben(lab, lab.host(0), "ben");
-        QCOMPARE(ben.call("start " + hex("ben")), "ok");
-        QCOMPARE(withoutStamp(ann.receiveTexts("l", 1, 3)), QStringList({"ALL}BEN> Signed On (T)"}));
-        annSends("ALL}ANN> Signed On (9:00 am 1/2/26)");
-        QTRY_COMPARE_WITH_TIMEOUT(ben.users(), QStringList{"ANN"}, 20000);
+        benListsAnn(ann, ben);
         ann.receiveTexts("l", 2, 3);
 
         QCOMPARE(ben.call("setup"), "ok");
@@ -241,19 +258,11 @@ private slots:
         NetLab lab(2);
         NETLAB_REQUIRE(lab);
         NetPeer ann(lab, lab.host(1));
-        QCOMPARE(ann.call("new l"), "ok");
-        QCOMPARE(ann.call("bind l 4113"), "ok 4113");
-        QCOMPARE(ann.call("new s"), "ok");
-        QCOMPARE(ann.call("bind s 4114"), "ok 4114");
-        auto annSends = [&](const QString &text) {
-            QCOMPARE(ann.call("send s 255.255.255.255 4113 " + NetPeer::hex(text.toLatin1())), "ok");
-        };
+        bindChatPorts(ann);
+        const auto annSends = [&ann](const QString &text) { peerSends(ann, text); };
 
         ChatDriver ben(lab, lab.host(0), "ben");
-        QCOMPARE(ben.call("start " + hex("ben")), "ok");
-        QCOMPARE(withoutStamp(ann.receiveTexts("l", 1, 3)), QStringList({"ALL}BEN> Signed On (T)"}));
-        annSends("ALL}ANN> Signed On (9:00 am 1/2/26)");
-        QTRY_COMPARE_WITH_TIMEOUT(ben.users(), QStringList{"ANN"}, 20000);
+        benListsAnn(ann, ben);
         QCOMPARE(ann.receiveTexts("l", 2, 3).last(), "ANN}BEN> |~\\%");
 
         QCOMPARE(ben.call("setup"), "ok");
@@ -280,10 +289,7 @@ private slots:
         NetLab lab(2);
         NETLAB_REQUIRE(lab);
         NetPeer bob(lab, lab.host(1));
-        QCOMPARE(bob.call("new l"), "ok");
-        QCOMPARE(bob.call("bind l 4113"), "ok 4113");
-        QCOMPARE(bob.call("new s"), "ok");
-        QCOMPARE(bob.call("bind s 4114"), "ok 4114");
+        bindChatPorts(bob);
 
         QTemporaryDir dir;
         QProcess *chat = startRealChat(lab, dir);

@@ -2,6 +2,7 @@
 // slots, renaming, deleting, moving members, Save and Cancel, and the Tools menu's modal guard.
 #include "testclient.h"
 #include "tests/common/uppercases.h"
+#include "tests/support/clicks.h"
 
 #include "core/menuform.h"
 #include "windows/groupsform.h"
@@ -488,9 +489,8 @@ private slots:
         // SALES chosen on the groups tab with the mouse, a message typed and sent.
         m.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m));
-        QTabBar *tabs = m.SSTab1->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-        QTest::mouseClick(m.List1->viewport(), Qt::LeftButton, {}, m.List1->visualItemRect(m.List1->item(1)).center());
+        clickTab(m.SSTab1, 1);
+        clickRow(m.List1, 1);
         QTest::keyClicks(m.messagetext, QStringLiteral("sales news"));
         segment.sent.clear();
         QTest::mouseClick(m.sendbtn, Qt::LeftButton);

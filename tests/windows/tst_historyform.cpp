@@ -4,6 +4,7 @@
 // Options menu with its docking, and the buttons.
 #include "lifehelpers.h"
 #include "tests/common/uppercases.h"
+#include "tests/support/clicks.h"
 
 #include "windows/groupsform.h"
 #include "windows/historyform.h"
@@ -370,9 +371,8 @@ private slots:
         m.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m));
 
-        QTabBar *tabs = m.SSTab1->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-        QTest::mouseClick(m.List1->viewport(), Qt::LeftButton, {}, m.List1->visualItemRect(m.List1->item(1)).center());
+        clickTab(m.SSTab1, 1);
+        clickRow(m.List1, 1);
         QTest::keyClicks(m.messagetext, QStringLiteral("see you"));
         segment.sent.clear();
         QTest::mouseClick(m.sendbtn, Qt::LeftButton);

@@ -9,6 +9,7 @@
 #include "windows/historyform.h"
 #include "windows/popupform.h"
 #include "windows/settingsform.h"
+#include "tests/support/clicks.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -161,7 +162,7 @@ private slots:
             t->dialogs->pushButton(platform::OK);
             t->dialogs->pushText(QString());
             QTimer::singleShot(0, &s, [&] {
-                s.SSTab1->setCurrentIndex(0);
+                clickTab(s.SSTab1, 0);
                 QTest::mouseClick(s.GlyphButton9, Qt::LeftButton);
                 QTest::mouseClick(s.savebtn, Qt::LeftButton);
             });
