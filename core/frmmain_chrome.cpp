@@ -14,7 +14,9 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -44,51 +46,51 @@ void onClick(QWidget *w, std::function<void()> f)
     platform::makePressable(w);
 }
 
-// A window that has not been shown yet has no frame: its width is the inside's alone until the
-// window manager frames it. A right edge aligned before then is aligned again, once, when the
-// frame is first known, so that the frame's right edge ends where the docking put it.
-class RightEdgeWatch : public QObject {
+// A window that has not been shown yet has no frame: its size is the inside's alone until the
+// window manager frames it. A docking done before then is done again, once, when the frame is
+// first known, so that the frame's edges end where the docking meant them to.
+class FrameWatch : public QObject {
 public:
-    explicit RightEdgeWatch(QWidget *w) : QObject(w), w_(w)
+    explicit FrameWatch(QWidget *w) : QObject(w), w_(w)
     {
         setObjectName(Name);
         w->installEventFilter(this);
     }
 
-    static RightEdgeWatch &of(QWidget *w)
+    static FrameWatch &of(QWidget *w)
     {
         QObject *watch = w->findChild<QObject *>(Name, Qt::FindDirectChildrenOnly);
-        return watch ? *static_cast<RightEdgeWatch *>(watch) : *new RightEdgeWatch(w);
+        return watch ? *static_cast<FrameWatch *>(watch) : *new FrameWatch(w);
     }
 
     static bool frameKnown(const QWidget *w) { return w->frameGeometry().size() != w->size(); }
 
-    // The right edge (pixels) wanted for the frame, with the left edge just given for it; none
-    // (-1) once it holds with a known frame.
-    void want(int right)
+    // The docking to do again once the frame is known, for the window at its present left edge;
+    // none once the frame is known already.
+    void again(std::function<void()> docking)
     {
-        right_ = frameKnown(w_) ? -1 : right;
+        docking_ = frameKnown(w_) ? nullptr : std::move(docking);
         left_ = w_->frameGeometry().x();
     }
 
     bool eventFilter(QObject *, QEvent *event) override
     {
         const QEvent::Type t = event->type();
-        if (right_ >= 0 && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show) && frameKnown(w_)) {
-            const int right = right_;
-            right_ = -1;
+        if (docking_ && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show) && frameKnown(w_)) {
+            const std::function<void()> docking = std::move(docking_);
+            docking_ = nullptr;
             // The window system put the frame, or the inside, where the docking said; moved by
             // something else meanwhile, that place holds.
             if (w_->frameGeometry().x() == left_ || w_->geometry().x() == left_)
-                w_->move(right - w_->frameGeometry().width(), w_->frameGeometry().y());
+                docking();
         }
         return false;
     }
 
 private:
-    static inline const QString Name = QStringLiteral("rightEdgeWatch");
+    static inline const QString Name = QStringLiteral("frameWatch");
     QWidget *w_;
-    int right_ = -1;
+    std::function<void()> docking_;
     int left_ = 0;
 };
 
@@ -106,7 +108,9 @@ struct HistGeometry {
     void setRight(int right) const
     {
         setLeft(right - width());
-        RightEdgeWatch::of(&h).want(FrmMain::twipsToPx(right));
+        FrameWatch::of(&h).again([w = &h, right = FrmMain::twipsToPx(right)] {
+            w->move(right - w->frameGeometry().width(), w->frameGeometry().y());
+        });
     }
 };
 
@@ -196,10 +200,21 @@ void FrmMain::startupDocking()
 {
     const HistGeometry hist{*client.historyfrm};
     const int screenH = screenHeightTwips(), mainW = pxToTwips(width()), mainH = pxToTwips(height());
-    if (Top() + mainH > screenH)
+    // The main window moves up to make room for the history window under it, never above the
+    // screen's top; on a screen too low for both the history window ends at the screen's bottom,
+    // over the foot of the main window.
+    if (Top() + mainH + hist.height() > screenH)
         setTop(screenH - mainH - hist.height());
+    if (Top() < 1)
+        setTop(0);
     hist.setRight(Left() + mainW);
-    hist.setTop(Top() + mainH);
+    hist.setTop(std::min(Top() + mainH, screenH - hist.height()));
+    // Docked by the inside's height until the window manager frames the history window: docked
+    // again with the frame, unless the main window was moved meanwhile.
+    FrameWatch::of(client.historyfrm.get()).again([main = QPointer<FrmMain>(this), at = pos()] {
+        if (main && main->pos() == at)
+            main->startupDocking();
+    });
 }
 
 void FrmMain::dragDocking()
