@@ -159,7 +159,7 @@ private slots:
     void membersKeepTheirAddressWhenTwoUsersShareAName()
     {
         // Two users called JOHN: each member is written back under the address it was read with,
-        // not under the first JOHN's; a JOHN moved in from the available users takes the first.
+        // not under the first JOHN's; a JOHN known by name only takes the first.
         auto t = client(nameLines({{0, "TEAM"}, {1, "OTHERS"}}) << "[Group01member]=[PC5\\JOHN]"
                                                                 << "[Group01member]=[PC2\\BOB]");
         t->main().userlist = QStringList{"[PC4\\JOHN]=JOHN", "[PC2\\BOB]=BOB", "[PC5\\JOHN]=JOHN"};
