@@ -75,6 +75,14 @@ void ResolveUser(Client &client, QString &name)
     name = QStringLiteral("[---]");
 }
 
+bool knowsAddress(const Client &client, const QString &address)
+{
+    for (const QString &entry : client.frmMain->userlist)
+        if (entry.contains(QLatin1Char('=')) && entryAddress(entry) == address)
+            return true;
+    return false;
+}
+
 void GetMemberName(Client &client, QString &line)
 {
     const QString address = platform::cp1252::toUpper(line.mid(16));

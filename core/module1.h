@@ -20,6 +20,9 @@ void GetMemberName(Client &client, QString &line);
 QString entryAddress(const QString &entry);
 QString entryName(const QString &entry);
 
+// True when an entry of the directory has exactly this address.
+bool knowsAddress(const Client &client, const QString &address);
+
 // True for "[" + at least one character without "=", "]" or control characters + "]".
 bool isUserAddress(const QString &text);
 

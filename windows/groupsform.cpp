@@ -186,10 +186,40 @@ int GroupsForm::shownSlot() const
 void GroupsForm::showNoGroup()
 {
     showMembers(-1);
+    listUsers(-1);
+}
+
+QString GroupsForm::storedAddress(int slot, int index) const
+{
+    const QString kept = group[slot].address(index);
+    if (!kept.isEmpty())
+        return kept;
+    QString address = platform::cp1252::toUpper(group[slot].names().value(index));
+    Module1::ResolveUser(client, address);
+    return address;
+}
+
+void GroupsForm::listUsers(int slot)
+{
+    QStringList taken;
+    for (int i = 0; slot >= 0 && i < group[slot].size(); ++i)
+        taken << storedAddress(slot, i);
     users->clear();
-    const QListWidget *all = client.frmMain->allusers;
-    for (int i = 0; i < all->count(); ++i)
-        controls::addSorted(users, all->item(i)->text());
+    for (const QString &userEntry : std::as_const(client.frmMain->userlist)) {
+        if (!userEntry.contains(QLatin1Char('=')))
+            continue;
+        const QString name = platform::cp1252::toUpper(Module1::entryName(userEntry));
+        const QString address = platform::cp1252::toUpper(Module1::entryAddress(userEntry));
+        if (common::isAllName(name) || taken.contains(address))
+            continue;
+        addUser(name, address);
+    }
+}
+
+void GroupsForm::addUser(const QString &name, const QString &address)
+{
+    const int row = controls::addSorted(users, name);
+    users->item(row)->setData(Qt::UserRole, address);
 }
 
 void GroupsForm::updateGroupButtons()
@@ -277,13 +307,11 @@ void GroupsForm::memberLearned(const QString &address, const QString &name)
 
 QString GroupsForm::memberAddress(int slot, int index)
 {
-    const QString name = group[slot].names().value(index);
-    if (common::isAllName(name)) {
-        const QString kept = group[slot].address(index);
-        return kept.isEmpty() || kept == QLatin1String("[ALL]") ? UnknownAddress : kept;
-    }
-    QString address = platform::cp1252::toUpper(name);
-    Module1::ResolveUser(client, address);
+    const QString address = storedAddress(slot, index);
+    // A member the user list does not hold (yet) gets the group's messages once it announces
+    // itself.
+    if (address == QLatin1String("[ALL]") || !Module1::knowsAddress(client, address))
+        return UnknownAddress;
     return address;
 }
 
@@ -304,22 +332,8 @@ QStringList GroupsForm::groupLines() const
     for (int k = 0; k < 10; ++k) {
         if (usedgroups.value(k) != QLatin1String("1"))
             continue;
-        for (int i = 0; i < group[k].size(); ++i) {
-            const QString name = group[k].names().at(i);
-            QString address = platform::cp1252::toUpper(name);
-            Module1::ResolveUser(client, address);
-            // A member read from the file keeps its address while that address still stands for
-            // this member: one the user list does not hold (yet), and one whose display name
-            // another user shares, which the name alone would resolve to the first of them.
-            const QString kept = group[k].address(i);
-            if (!kept.isEmpty() && address != kept) {
-                QString keptName = memberTag(k) + kept;
-                Module1::GetMemberName(client, keptName);
-                if (address == UnknownAddress || keptName.compare(name, Qt::CaseInsensitive) == 0)
-                    address = kept;
-            }
-            lines << memberTag(k) + address;
-        }
+        for (int i = 0; i < group[k].size(); ++i)
+            lines << memberTag(k) + storedAddress(k, i);
     }
     return lines;
 }
@@ -386,6 +400,9 @@ void GroupsForm::Command2_Click()
     const QSignalBlocker blocker(List1);   // the new group is not selected
     controls::addSorted(List1, groupEntry(answer, slot));
     usedgroups[slot] = QStringLiteral("1");
+    // Member lines the file holds for the free slot are dropped at the next save; the new group
+    // starts without them.
+    group[slot].clear();
 }
 
 void GroupsForm::Command5_Click()
@@ -412,6 +429,7 @@ void GroupsForm::Command3_Click()
     const int row = controls::chosenRow(List1);
     if (row < 0)
         return;
+    const QString digit = List1->item(row)->text().right(1);
     {
         // Removing the current entry must not show another group on the way.
         const QSignalBlocker blocker(List1);
@@ -419,15 +437,30 @@ void GroupsForm::Command3_Click()
         List1->clearSelection();
         List1->setCurrentRow(-1);
     }
-    const int slot = curSlot();
-    group[slot].clear();
-    usedgroups[slot] = QStringLiteral("0");
+    // A damaged file may name two groups for one slot: the slot, and its members, stay with the
+    // one still listed, which Save writes.
+    bool slotStillListed = false;
+    for (int i = 0; i < List1->count(); ++i)
+        slotStillListed = slotStillListed || List1->item(i)->text().endsWith(digit);
+    const int slot = digit.toInt();
+    if (!slotStillListed) {
+        group[slot].clear();
+        usedgroups[slot] = QStringLiteral("0");
+    }
     // The deleted group's members are no longer shown, and none can be added to it; the group
-    // before it is chosen, when there is one.
-    if (row > 0)
+    // before it is chosen, when there is one. With none left, every user shown in the main
+    // window is available.
+    if (List1->count() == 0) {
+        showMembers(-1);
+        users->clear();
+        const QListWidget *all = client.frmMain->allusers;
+        for (int i = 0; i < all->count(); ++i)
+            controls::addSorted(users, all->item(i)->text());
+    } else if (row > 0) {
         List1->setCurrentRow(row - 1);   // shows it
-    else
+    } else {
         showNoGroup();
+    }
 }
 
 void GroupsForm::List1_Click()
@@ -439,15 +472,8 @@ void GroupsForm::List1_Click()
     curgroup = entry.right(1);
     const int slot = curSlot();
     showMembers(slot);
-    users->clear();
-    for (const QString &userEntry : std::as_const(client.frmMain->userlist)) {
-        const QString name = platform::cp1252::toUpper(Module1::entryName(userEntry));
-        // A user called ALL is not offered: as a member it would read as everyone.
-        if (!userEntry.contains(QLatin1Char('=')) || common::isAllName(name) ||
-            controls::findNoCase(group[slot].view, name) >= 0)
-            continue;
-        controls::addSorted(users, name);
-    }
+    // A user who shares a member's name but not its address is another person, and available.
+    listUsers(slot);
 }
 
 // ---- members
@@ -458,7 +484,7 @@ void GroupsForm::Command4_Click()
     const int slot = shownSlot();
     if (row < 0 || slot < 0)
         return;
-    group[slot].add(users->item(row)->text());
+    group[slot].add(users->item(row)->text(), users->item(row)->data(Qt::UserRole).toString());
     delete users->takeItem(row);
     // Qt highlights the row that moves up into the place; the user chose nobody there.
     users->clearSelection();
@@ -475,7 +501,7 @@ void GroupsForm::Command1_Click()
         return;
     const QString name = members.names().at(row);
     if (name != NotFound)
-        controls::addSorted(users, name);
+        addUser(name, storedAddress(slot, row));
     members.removeAt(row);
     members.view->clearSelection();
 }

@@ -11,9 +11,9 @@
 class Client;
 
 // The members of one group slot, by display name, in the order of the slot's member list, which
-// shows them. Each member keeps the address it was read with from the groups file (empty for a
-// member moved in from the available users), so that one whose address is not in the user list
-// is written back under it.
+// shows them. Each member keeps its address: the one it was read with from the groups file, or
+// that of the user moved in from the available users (empty when only a name was given). The
+// member is written back and sent to under that address; the name is only shown.
 class GroupMembers {
 public:
     // Replaces the members by these names, in this order, no address known.
@@ -56,7 +56,8 @@ public:
     QGroupBox *Frame2;                  // "Available Users"
     QListWidget *List1;                 // one group entry per group, sorted
     std::array<GroupMembers, 10> group; // members of each slot (read by the send paths)
-    QListWidget *users;                 // known users not in the shown group, sorted
+    QListWidget *users;                 // known users not in the shown group, sorted; each item
+                                        // holds the user's address as its Qt::UserRole data
     QStringList usedgroups;             // entry k: "1" while slot k holds a group, else "0"
     QString curgroup = QStringLiteral("0");   // slot digit of the group shown
     QPushButton *Command2;              // New Group
@@ -80,8 +81,8 @@ public:
     // each member read with that address takes the name, as a new load would show it, so that
     // group messages reach the member from then on. Addresses, and so groups.txt, stay.
     void memberLearned(const QString &address, const QString &name);
-    // Where a group message to member `index` of `slot` goes: its name looked up in the user
-    // list. Never everyone: a member called ALL keeps the address it was read with, else "[---]".
+    // Where a group message to member `index` of `slot` goes: the member's address while the user
+    // list holds it, else "[---]". Never everyone, whatever the member is called.
     QString memberAddress(int slot, int index);
     void closebtn_Click();
     void Command6_Click();
@@ -101,11 +102,18 @@ protected:
 
 private:
     int curSlot() const;
+    // The address member `index` of `slot` is stored under: its own, or for a member known by
+    // name only, the name looked up in the user list.
+    QString storedAddress(int slot, int index) const;
+    // "Available Users" anew: every user of the user list, once each, but those whose address a
+    // member of `slot` holds (-1: no group) and those called ALL, who would read as everyone.
+    void listUsers(int slot);
+    void addUser(const QString &name, const QString &address);
     void showMembers(int slot);   // -1: no member list
     // The slot of the group whose members are shown, to which "<" and ">" move users; -1 when
     // no group is highlighted.
     int shownSlot() const;
-    // No group highlighted: no member list, every listed user available, and the buttons that
+    // No group highlighted: no member list, every known user available, and the buttons that
     // act on a group (Change Name, Delete Group, "<", ">") off.
     void showNoGroup();
     void updateGroupButtons();

@@ -2,7 +2,8 @@
 // chooses it for "<", Change Name and Delete Group, Save writes groups.txt byte for byte, and a
 // message to a group chosen by a click on the groups tab reaches that group's members only. With
 // no group highlighted on the groups tab, Send sends nothing; a member whose desktop starts later
-// gets the group's messages once it is there.
+// gets the group's messages once it is there. Of two users with one name, the group's member gets
+// its messages, the namesake does not.
 #include "netlab.h"
 
 #include <QFile>
@@ -173,6 +174,67 @@ private slots:
         QCOMPARE(a.call("tools 4"), "ok");
         QCOMPARE(a.call("press " + h("Save")), "ok");
         QCOMPARE(fileBytes(groups), groupsBytes);
+    }
+
+    // Two desktops whose users are both called CAROL; ACCOUNTING holds the second. A message to
+    // ACCOUNTING reaches her only; the first CAROL, moved in with "<", gets the next one as well.
+    void groupMessageReachesTheMemberNotANamesake()
+    {
+        NetLab lab(4);
+        NETLAB_REQUIRE(lab);
+        NetPeer wire(lab, lab.host(3));
+        QCOMPARE(wire.call("new l"), "ok");
+        QCOMPARE(wire.call("bind l 4111"), "ok 4111");
+        const auto messages = [&wire](int expected = 0) { return messagesHeard(wire, expected); };
+
+        const QString C2 = QStringLiteral("[PC7\\CAROL2]");
+        ClientDriver a(lab, lab.host(0), "PC1", "alice"), c(lab, lab.host(1), "PC3", "carol"),
+            c2(lab, lab.host(2), "PC7", "carol2");
+        const QString groups = a.folder() + QStringLiteral("/groups.txt");
+        const QByteArray groupsBytes = groupsFile({{0, "ACCOUNTING"}}, {"[Group01member]=" + C2});
+        for (const auto &[path, bytes] :
+             {std::pair{groups, groupsBytes},
+              {a.folder() + QStringLiteral("/users.txt"), QByteArray("[PC3\\CAROL]=CAROL\r\n[PC7\\CAROL2]=CAROL\r\n")}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        for (const auto &[client, name] : {std::pair{&a, "alice"}, {&c, "carol"}, {&c2, "carol"}})
+            QCOMPARE(client->call("start " + h(name)), "ok");
+        for (ClientDriver *client : {&a, &c, &c2})
+            QCOMPARE(client->call("idle 20000"), "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(a.dump("users").contains("shown:Carol"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.dump("users").contains("shown:Alice") && c2.dump("users").contains("shown:Alice"),
+                                 20000);
+        QVERIFY(a.dump("users").contains(C + "=CAROL") && a.dump("users").contains(C2 + "=CAROL"));
+        messages();
+
+        // ACCOUNTING clicked on the groups tab: the datagram goes to its member's address.
+        QCOMPARE(a.call("click grouptab " + h("ACCOUNTING")), "ok");
+        QCOMPARE(a.call("send " + h("month end")), "ok");
+        QCOMPARE(messages(1), QStringList({A + C2 + "month end"}));
+        QTRY_COMPARE_WITH_TIMEOUT(c2.shownTexts(), QStringList({"month end"}), 20000);
+        QCOMPARE(c.call("idle 10000"), "ok");
+        QVERIFY(c.shownTexts().isEmpty());
+
+        // Saved unchanged, groups.txt stays byte for byte.
+        QCOMPARE(a.call("tools 4"), "ok");
+        QCOMPARE(a.call("press " + h("Save")), "ok");
+        QCOMPARE(fileBytes(groups), groupsBytes);
+
+        // The other CAROL, the one available, moved into ACCOUNTING: each gets the next message.
+        QCOMPARE(a.call("tools 4"), "ok");
+        QCOMPARE(a.call("click groups " + h("ACCOUNTING")), "ok");
+        QCOMPARE(a.call("click available " + h("CAROL")), "ok");
+        QCOMPARE(a.call("press " + h("<")), "ok");
+        QCOMPARE(a.call("press " + h("Save")), "ok");
+        QCOMPARE(fileBytes(groups), groupsFile({{0, "ACCOUNTING"}}, {"[Group01member]=" + C2, "[Group01member]=" + C}));
+        QCOMPARE(a.call("click grouptab " + h("ACCOUNTING")), "ok");
+        QCOMPARE(a.call("send " + h("audit friday")), "ok");
+        QCOMPARE(messages(2), QStringList({A + C2 + "audit friday", A + C + "audit friday"}));
+        QTRY_COMPARE_WITH_TIMEOUT(c.shownTexts(), QStringList({"audit friday"}), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(c2.shownTexts().contains("audit friday"), 20000);
+        QCOMPARE(c2.shownTexts().size(), 2);
     }
 };
 

@@ -55,6 +55,39 @@ class TestGroupsForm : public QObject {
         return t;
     }
 
+    // A started client ALICE with this users file and groups file, its main window shown.
+    std::unique_ptr<TestClient> started(const QStringList &usersFile, const QStringList &groupsFile)
+    {
+        auto t = std::make_unique<TestClient>(segment);
+        t->writeLines(QStringLiteral("users.txt"), usersFile);
+        t->writeLines(QStringLiteral("groups.txt"), groupsFile);
+        t->start(QStringLiteral("ALICE"));
+        t->client->groups->loadgroups_Click();   // as the start-up reads it, after the users
+        t->main().show();
+        if (!QTest::qWaitForWindowExposed(&t->main()))
+            qWarning("main window not exposed");
+        return t;
+    }
+
+    // The group of this name clicked on the groups tab, a text typed and the Send button clicked.
+    static void sendToGroup(TestClient &t, const QString &name, const QString &text)
+    {
+        FrmMain &m = t.main();
+        clickTab(m.SSTab1, 1);
+        const int row = int(itemTexts(m.List1).indexOf(entry(name, slotOf(m.List1, name))));
+        QVERIFY2(row >= 0, qPrintable(name));
+        clickRow(m.List1, row);
+        QTest::keyClicks(m.messagetext, text);
+        QTest::mouseClick(m.sendbtn, Qt::LeftButton);
+    }
+    static int slotOf(const QListWidget *list, const QString &name)
+    {
+        for (const QString &text : itemTexts(list))
+            if (GroupsForm::groupEntryName(text) == name)
+                return text.right(1).toInt();
+        return -1;
+    }
+
 private slots:
     void missingFileIsCreatedWithTheDefaults()
     {
@@ -126,7 +159,7 @@ private slots:
     void membersKeepTheirAddressWhenTwoUsersShareAName()
     {
         // Two users called JOHN: each member is written back under the address it was read with,
-        // not under the first JOHN's; a JOHN moved in from the available users takes the first.
+        // not under the first JOHN's; a JOHN known by name only takes the first.
         auto t = client(nameLines({{0, "TEAM"}, {1, "OTHERS"}}) << "[Group01member]=[PC5\\JOHN]"
                                                                 << "[Group01member]=[PC2\\BOB]");
         t->main().userlist = QStringList{"[PC4\\JOHN]=JOHN", "[PC2\\BOB]=BOB", "[PC5\\JOHN]=JOHN"};
@@ -138,6 +171,159 @@ private slots:
         QCOMPARE(t->readLines(QStringLiteral("groups.txt")).mid(10),
                  QStringList({"[Group01member]=[PC2\\BOB]", "[Group01member]=[PC5\\JOHN]",
                               "[Group02member]=[PC4\\JOHN]"}));
+    }
+
+    // Two users called CAROL; ACCOUNTING holds the second of them. A message to ACCOUNTING, sent
+    // or answered to the group from a message window, goes to the member's address, never to
+    // the first CAROL of the user list; the other CAROL, moved in with "<", goes under her own.
+    void groupMessageGoesToTheMembersAddress_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("addOther");   // the other CAROL moved into ACCOUNTING first
+        QTest::addColumn<QStringList>("members");   // groups.txt's member lines afterwards
+        QTest::addColumn<QString>("sentTo");
+        const QString member = QStringLiteral("[Group01member]=[PC7\\CAROL2]");
+        QTest::newRow("Send") << "send" << false << QStringList{member} << "[PC7\\CAROL2]";
+        QTest::newRow("reply to the group") << "reply" << false << QStringList{member} << "[PC7\\CAROL2]";
+        QTest::newRow("the other CAROL added, Send")
+            << "send" << true << QStringList{member, "[Group01member]=[PC3\\CAROL]"} << "[PC7\\CAROL2], [PC3\\CAROL]";
+        QTest::newRow("the other CAROL added, reply")
+            << "reply" << true << QStringList{member, "[Group01member]=[PC3\\CAROL]"} << "[PC7\\CAROL2], [PC3\\CAROL]";
+    }
+    void groupMessageGoesToTheMembersAddress()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, addOther);
+        QFETCH(QStringList, members);
+        QFETCH(QString, sentTo);
+        auto t = started({"[PC3\\CAROL]=CAROL", "[PC7\\CAROL2]=CAROL"},
+                         nameLines({{0, "ACCOUNTING"}}) << "[Group01member]=[PC7\\CAROL2]");
+        const QByteArray before = t->readBytes(QStringLiteral("groups.txt"));
+        GroupsForm &g = *t->client->groups;
+        FrmMain &m = t->main();
+
+        g.show();
+        clickRow(g.List1, 0);
+        QCOMPARE(g.group[0].names(), QStringList{"CAROL"});
+        if (addOther) {
+            // The CAROL not in the group is available.
+            QCOMPARE(itemTexts(g.users), QStringList{"CAROL"});
+            clickRow(g.users, 0);
+            QTest::mouseClick(g.Command4, Qt::LeftButton);
+            QCOMPARE(g.group[0].names(), QStringList({"CAROL", "CAROL"}));
+            QCOMPARE(itemTexts(g.users), QStringList());
+        }
+        QTest::mouseClick(g.closebtn, Qt::LeftButton);
+        QVERIFY(!g.isVisible());
+        QCOMPARE(t->readLines(QStringLiteral("groups.txt")).mid(10), members);
+        if (!addOther)
+            QCOMPARE(t->readBytes(QStringLiteral("groups.txt")), before);
+
+        segment.sent.clear();
+        if (how == QLatin1String("send")) {
+            sendToGroup(*t, QStringLiteral("ACCOUNTING"), QStringLiteral("month end"));
+        } else {
+            // A message window's Send with no recipient name: the groups tab's group answers.
+            clickTab(m.SSTab1, 1);
+            clickRow(m.List1, 0);
+            m.txtSendMessage = QStringLiteral("month end");
+            m.cmdSend_Click();
+        }
+        QCOMPARE(recipients(segment), sentTo);
+        for (const auto &datagram : segment.sent)
+            QVERIFY(datagram.text.endsWith(QLatin1String("]month end")));
+    }
+
+    // A new group takes a free slot without the member lines a hand-edited file left for it.
+    void newGroupStartsEmpty()
+    {
+        auto t = started({"[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL"},
+                         nameLines({{0, "ACCOUNTING"}, {1, "FRIENDS"}}) << "[Group03member]=[PC2\\BOB]");
+        GroupsForm &g = *t->client->groups;
+        g.show();
+        t->dialogs->pushText(QStringLiteral("fresh"));
+        QTest::mouseClick(g.Command2, Qt::LeftButton);
+        QVERIFY(itemTexts(g.List1).contains(entry("fresh", 2)));
+        QVERIFY(g.group[2].isEmpty());
+        QTest::mouseClick(g.closebtn, Qt::LeftButton);
+        QCOMPARE(t->readLines(QStringLiteral("groups.txt")), nameLines({{0, "ACCOUNTING"}, {1, "FRIENDS"}, {2, "FRESH"}}));
+
+        // Its member list is empty and BOB is available.
+        g.show();
+        clickRow(g.List1, int(itemTexts(g.List1).indexOf(entry("FRESH", 2))));
+        QCOMPARE(g.curgroup, QStringLiteral("2"));
+        QVERIFY(g.group[2].isEmpty());
+        QCOMPARE(itemTexts(g.users), QStringList({"BOB", "CAROL"}));
+        QTest::mouseClick(g.Command6, Qt::LeftButton);
+
+        segment.sent.clear();
+        sendToGroup(*t, QStringLiteral("FRESH"), QStringLiteral("welcome"));
+        QCOMPARE(recipients(segment), QString());
+    }
+
+    // A damaged file names two groups for slot 04. Deleting one leaves the other listed, with
+    // the slot's members, and Save writes what the window lists.
+    void deletingOneOfTwoGroupsOfASlotKeepsTheOther()
+    {
+        QStringList file = nameLines({{0, "ACCOUNTING"}, {3, "DUP"}});
+        file.insert(4, GroupsForm::nameTag(3) + "DUP2");
+        file << "[Group04member]=[PC2\\BOB]";
+        auto t = started({"[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL"}, file);
+        GroupsForm &g = *t->client->groups;
+        g.show();
+        QCOMPARE(itemTexts(g.List1), QStringList({entry("ACCOUNTING", 0), entry("DUP", 3), entry("DUP2", 3)}));
+        clickRow(g.List1, 1);
+        QTest::mouseClick(g.Command3, Qt::LeftButton);
+        QCOMPARE(itemTexts(g.List1), QStringList({entry("ACCOUNTING", 0), entry("DUP2", 3)}));
+        clickRow(g.List1, 1);
+        QCOMPARE(g.group[3].names(), QStringList{"BOB"});
+        QTest::mouseClick(g.closebtn, Qt::LeftButton);
+        QCOMPARE(t->readLines(QStringLiteral("groups.txt")),
+                 nameLines({{0, "ACCOUNTING"}, {3, "DUP2"}}) << "[Group04member]=[PC2\\BOB]");
+        QCOMPARE(itemTexts(t->main().List1), QStringList({entry("ACCOUNTING", 0), entry("DUP2", 3)}));
+
+        // Deleting the second as well frees the slot.
+        g.show();
+        clickRow(g.List1, 1);
+        QTest::mouseClick(g.Command3, Qt::LeftButton);
+        QTest::mouseClick(g.closebtn, Qt::LeftButton);
+        QCOMPARE(t->readLines(QStringLiteral("groups.txt")), nameLines({{0, "ACCOUNTING"}}));
+    }
+
+    // With no group highlighted (after Change Name, a Ctrl+click on the group, a click on the
+    // blank space below the groups), "Available Users" lists every known user as it always does:
+    // in upper case, each user once, also two users of one name.
+    void noGroupHighlightedListsEveryUser_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Change Name") << "rename";
+        QTest::newRow("Ctrl+click") << "ctrl";
+        QTest::newRow("blank space") << "blank";
+    }
+    void noGroupHighlightedListsEveryUser()
+    {
+        QFETCH(QString, how);
+        auto t = started({"[PC2\\BOB]=BOB", "[PC4\\ANN]=ANN LEE", "[PC5\\ANN]=ANN LEE"},
+                         nameLines({{0, "ACCOUNTING"}, {1, "FRIENDS"}}) << "[Group01member]=[PC2\\BOB]");
+        t->main().allusers->addItems({"Ann Lee", "Bob"});
+        GroupsForm &g = *t->client->groups;
+        g.show();
+        clickRow(g.List1, 0);
+        QCOMPARE(itemTexts(g.users), QStringList({"ANN LEE", "ANN LEE"}));
+        if (how == QLatin1String("rename")) {
+            t->dialogs->pushText(QStringLiteral("books"));
+            QTest::mouseClick(g.Command5, Qt::LeftButton);
+            QCOMPARE(g.List1->item(0)->text(), entry("BOOKS", 0));
+        } else if (how == QLatin1String("ctrl")) {
+            clickRow(g.List1, 0, Qt::ControlModifier);
+        } else {
+            const QRect last = g.List1->visualItemRect(g.List1->item(g.List1->count() - 1));
+            QTest::mouseClick(g.List1->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 20));
+        }
+        QTRY_COMPARE(g.List1->selectedItems().size(), 0);
+        QTRY_VERIFY(!g.Command4->isEnabled());
+        QCOMPARE(itemTexts(g.users), QStringList({"ANN LEE", "ANN LEE", "BOB"}));
+        g.hide();
     }
 
     void newGroupTakesTheFirstFreeSlot_data()

@@ -191,7 +191,7 @@ struct Setup {
                 QTest::mouseClick(g.users->viewport(), Qt::LeftButton, {}, rowRect(g.users, 0).center());
                 QTest::mouseClick(g.Command4, Qt::LeftButton);
             };
-            unchosen = "shown:  | available: Bob, Carol, Dave, Erin | off: Change Name, Delete Group, <, > | SALES: DAVE";
+            unchosen = "shown:  | available: BOB, CAROL, DAVE, ERIN | off: Change Name, Delete Group, <, > | SALES: DAVE";
         } else if (which == QLatin1String("members")) {
             view = g.group[0].view;   // CAROL, then ">"
             then = [&g, pressTwice] { pressTwice(g.Command1); };
