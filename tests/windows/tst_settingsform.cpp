@@ -325,6 +325,11 @@ private slots:
         });
         m.saveallsettings_Click();
 
+        // Opened as the Tools menu opens it, under its guard: the name change's discovery waits
+        // in the queue. Without the guard the dispatcher would take it in the picker's event loop,
+        // list the own entry anew and save the users file, and with it settings.txt holding the
+        // unsaved edits, which Cancel would then read back.
+        m.boxopen = 1;
         s.show();
         d.t.dialogs->pushText(QStringLiteral("zed"));
         s.Command1->click();
