@@ -11,7 +11,17 @@
 
 namespace {
 const QString Broadcast = QStringLiteral("255.255.255.255");
+
+// The port a typed answer gives: its leading number, when a socket can use it (1 to 65535); none
+// for an answer without a number, 0, a negative number or one above 65535.
+std::optional<int> typedPort(const QString &answer)
+{
+    const std::optional<int> n = common::leadingNumber(answer);
+    if (!n || *n < 1 || *n > 65535)
+        return std::nullopt;
+    return n;
 }
+}  // namespace
 
 void FrmMain::bindListening()
 {
@@ -93,18 +103,18 @@ void FrmMain::changePort(bool listening)
     const QString prompt = listening ? QStringLiteral("Please enter the new Listening Port #:\r\n")
                                      : QStringLiteral("Please enter the new Sending Port #:\r\n");
     const int current = listening ? SckUDP->localPort : SckUDP->remotePort;
-    const QString answer = client.inputBox(prompt, title, QString::number(current));
+    // An answer that gives no port is refused with a message and asked again, as the name is.
+    const QString answer = client.askTyped(prompt, title, QString::number(current), [](const QString &typed) {
+        return typedPort(typed) ? QString() : QStringLiteral("Please enter a port number from 1 to 65535.");
+    });
     if (answer.isEmpty())
         return;
-    // An answer that is no port number at all is refused like Cancel.
-    const std::optional<int> value = common::leadingNumber(answer);
-    if (!value || *value < 1 || *value > 65535)
-        return;
+    const int value = *typedPort(answer);   // askTyped gives only an answer it took
     int &port = listening ? ListenPort : SendPort;
     const int other = listening ? SendPort : ListenPort;
-    if (*value == port)
+    if (value == port)
         return;
-    if (*value == other) {
+    if (value == other) {
         // Asked only inside the modal preferences window, whose guard stays set.
         boxopen = 1;
         client.msgBox(QStringLiteral("   Listening and Sending\r\nPorts cannot be the same."), platform::OKOnly,
@@ -114,7 +124,7 @@ void FrmMain::changePort(bool listening)
     SckUDP->close();
     SckUDP1->close();
     const int previous = port;
-    port = *value;
+    port = value;
     if (!rebindReporting()) {
         // The new port is taken: the client goes on with the ports it had, and nothing is saved.
         port = previous;

@@ -2,6 +2,7 @@
 // two writers, the autostart entry and the watchdog's end after every settings save.
 #include "core/frmmain.h"
 
+#include "common/fontsize.h"
 #include "common/settingsfile.h"
 #include "common/settingskey.h"
 #include "common/text.h"
@@ -151,11 +152,15 @@ void FrmMain::readSettingsLines(const QStringList &lines)
         case MinimizeOnStart: setBox(s.startminimized, value); break;
         case KeepInFront: setBox(s.ontop, value); break;
         case MessageFontSize: {
+            // A size the windows cannot show is a value the reader cannot take: the box and every
+            // window keep the size they have.
+            const std::optional<int> shown = common::messageFontSize(value);
+            if (!shown)
+                break;
+            const int size = *shown;
             s.msgfontsize->setEditText(value);
-            const int size = common::val(s.msgfontsize->currentText());
             setFontSize(messagetext, size);
-            if (size > 0)   // a size of no number leaves every window's font as it is
-                s.popupState.fontSize = size;
+            s.popupState.fontSize = size;
             client.forBuiltPopups([size](PopupForm &w) { w.setMessageFontSize(size); });
             client.historyfrm->setMessageFontSize(size);
             client.historyfrm->selectit();

@@ -1,5 +1,6 @@
 #include "transfer/configtransfer.h"
 
+#include "common/fontsize.h"
 #include "common/settingskey.h"
 
 namespace transfer {
@@ -102,11 +103,6 @@ bool isPortNumber(const QString &text)
     return plainNumberIn(text, 5, 1, 65535);
 }
 
-bool isFontSize(const QString &text)
-{
-    return plainNumberIn(text, 2, MinFontSize, MaxFontSize);
-}
-
 bool hasGroupTag(const QString &line)
 {
     if (line.size() < 16 || !line.startsWith(u"[Group"))
@@ -140,7 +136,7 @@ bool settingFits(const QString &line, const TransferKey &k)
     case TransferKey::Flag:
         return *value == u"0" || *value == u"1" || *value == u"2";
     case TransferKey::FontSize:
-        return isFontSize(*value);
+        return common::messageFontSize(*value).has_value();
     case TransferKey::Text:
         return true;
     }

@@ -103,16 +103,12 @@ enum class Verdict {
 };
 // Checks, in this order, the number of items, the format version, the markers at their places
 // and every field: no CR, LF or NUL anywhere; items 28-48 the 21 keys in order, ports empty or
-// 1-65535, flags 0-2, the message font size 1-72; every groups line starts with a group name or
-// member tag. Only a Sound list is installed.
+// 1-65535, flags 0-2, the message font size 1-72 (common::messageFontSize); every groups line
+// starts with a group name or member tag. Only a Sound list is installed.
 Verdict check(const QStringList &items);
 
 // True when the text is a port number from 1 to 65535 in plain digits.
 bool isPortNumber(const QString &text);
-// The message font sizes a received settings line may carry: the standard point sizes' span.
-inline constexpr int MinFontSize = 1, MaxFontSize = 72;
-// True when the text is a font size in that span, in plain digits.
-bool isFontSize(const QString &text);
 // True when the line begins with "[GroupNNname  ]=" or "[GroupNNmember]=", NN 01 to 10.
 bool hasGroupTag(const QString &line);
 

@@ -133,7 +133,7 @@ public:
     void savebtn_Click();
     // The typed texts that Save writes to a file in the code page (the font size, the auto-response
     // presets, the buttons' labels and texts): the first one it cannot hold is shown in its tab
-    // and refused.
+    // and refused; then a font size the windows cannot show is refused the same way.
     bool typedTextsFit();
     void cancelbtn_Click();
     void Command1_Click();

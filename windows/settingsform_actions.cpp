@@ -3,6 +3,7 @@
 #include "windows/settingsform.h"
 
 #include "common/displayname.h"
+#include "common/fontsize.h"
 #include "common/text.h"
 #include "core/client.h"
 #include "core/frmmain.h"
@@ -42,18 +43,25 @@ bool SettingsForm::typedTextsFit()
         fields.push_back({qsend[i].edit, u"button label"});
         fields.push_back({qsendtext[i].edit, u"button text"});
     }
-    for (const Field &f : fields) {
-        const QString refusal = common::codePageRefusal(f.edit->text(), f.what);
-        if (refusal.isEmpty())
-            continue;
+    // Shows the field in its tab with its text selected, for the user to mend it, and says why.
+    const auto refuse = [this](QLineEdit *edit, const QString &refusal) {
         for (int t = 0; t < SSTab1->count(); ++t)
-            if (SSTab1->widget(t)->isAncestorOf(f.edit))
+            if (SSTab1->widget(t)->isAncestorOf(edit))
                 SSTab1->setCurrentIndex(t);
-        f.edit->setFocus();
-        f.edit->selectAll();
+        edit->setFocus();
+        edit->selectAll();
         client.msgBox(refusal, platform::OKOnly, platform::Exclamation);
         return false;
+    };
+    for (const Field &f : fields) {
+        const QString refusal = common::codePageRefusal(f.edit->text(), f.what);
+        if (!refusal.isEmpty())
+            return refuse(f.edit, refusal);
     }
+    // A size the windows cannot show would be read back as no size at all.
+    const QString sizeRefusal = common::messageFontSizeRefusal(msgfontsize->currentText());
+    if (!sizeRefusal.isEmpty())
+        return refuse(msgfontsize->lineEdit(), sizeRefusal);
     return true;
 }
 

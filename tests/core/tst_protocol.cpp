@@ -81,7 +81,9 @@ private slots:
         QTest::newRow("same port") << "4111" << 4111 << false << QStringList();
         QTest::newRow("the sending port")
             << "4112" << 4111 << false << QStringList{"   Listening and Sending\r\nPorts cannot be the same."};
-        QTest::newRow("not a number") << "abc" << 4111 << false << QStringList();
+        QTest::newRow("not a number, asked again, then Cancel")
+            << "abc" << 4111 << false
+            << QStringList{"Please enter a port number from 1 to 65535.", "Please enter the new Listening Port #:\r\n"};
         QTest::newRow("new port") << "5111" << 5111 << true << QStringList();
         QTest::newRow("leading digits") << "5222xyz" << 5222 << true << QStringList();
     }
@@ -94,6 +96,10 @@ private slots:
         TestClient t(segment);
         t.start(QStringLiteral("alice"));
         t.dialogs->pushText(answer);
+        if (boxes.value(0).startsWith(QLatin1String("Please enter a port number"))) {
+            t.dialogs->pushButton(platform::OK);   // the refusal
+            t.dialogs->pushText(QString());        // asked again: the user gives up
+        }
         t.main().boxopen = 1;   // inside the preferences window
         t.main().changeports1_Click();
         QCOMPARE(t.dialogs->shown.first().title, QStringLiteral("Change your Ports"));

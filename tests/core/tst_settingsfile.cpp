@@ -231,6 +231,31 @@ private slots:
         QCOMPARE(FrmMain::pxToTwips(t.main().allusers->maximumHeight()), listHeight);
     }
 
+    // A font size the windows cannot show is ignored like any value the reader cannot take: the
+    // box and every window keep the size before it, so a Save writes that size back.
+    void fontSizesTheWindowsCannotShowAreIgnored_data()
+    {
+        QTest::addColumn<QString>("value");
+        for (const char *v : {"999", "73", "0", "-5", "abc", "12pt", "", " 12"})
+            QTest::newRow(*v ? v : "empty") << v;
+    }
+    void fontSizesTheWindowsCannotShowAreIgnored()
+    {
+        QFETCH(QString, value);
+        TestClient t(segment);
+        t.writeLines(QStringLiteral("settings.txt"), {kl("MESSAGEFONTSIZE", "14"), kl("MESSAGEFONTSIZE", value),
+                                                      kl("USERLISTFONT", "0")});
+        t.main().loadusers_Click();
+        QCOMPARE(t.main().messagetext->font().pointSize(), 14);
+        QCOMPARE(t.client->popup[3]->message->font().pointSize(), 14);
+        QCOMPARE(t.client->popuplast->temp->font().pointSize(), 14);
+        QCOMPARE(t.main().allusers->font().pointSize(), 14);
+        QCOMPARE(t.main().List1->font().pointSize(), 14);
+        QCOMPARE(t.client->settings->msgfontsize->currentText(), QStringLiteral("14"));
+        t.main().saveallsettings_Click();
+        QVERIFY(t.readLines(QStringLiteral("settings.txt")).contains(kl("MESSAGEFONTSIZE", "14")));
+    }
+
     void windowPositionOnlyAtStartUp()
     {
         TestClient t(segment);

@@ -11,6 +11,7 @@
 #include "windows/logform.h"
 #include "windows/popupform.h"
 #include "windows/settingsform.h"
+#include "tests/support/clicks.h"
 
 #include <QDir>
 #include <QFile>
@@ -325,6 +326,11 @@ private slots:
         });
         m.saveallsettings_Click();
 
+        // Opened as the Tools menu opens it, under its guard: the name change's discovery waits
+        // in the queue. Without the guard the dispatcher would take it in the picker's event loop,
+        // list the own entry anew and save the users file, and with it settings.txt holding the
+        // unsaved edits, which Cancel would then read back.
+        m.boxopen = 1;
         s.show();
         d.t.dialogs->pushText(QStringLiteral("zed"));
         s.Command1->click();
@@ -461,6 +467,74 @@ private slots:
             sizes << s.msgfontsize->itemText(i);
         QCOMPARE(sizes, (QStringList{"8", "10", "12", "14", "16"}));
         s.hide();
+    }
+
+    // A default font size the windows cannot show is refused at Save with a message, before
+    // anything is written: the window stays open on the typed size, selected to be put right, the
+    // windows keep their size, and Cancel brings back the saved one. A size from 1 to 72 is saved.
+    void fontSizeCheckedAtSave_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("999") << "999" << false;
+        QTest::newRow("73") << "73" << false;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("-5") << "-5" << false;
+        QTest::newRow("abc") << "abc" << false;
+        QTest::newRow("12pt") << "12pt" << false;
+        QTest::newRow("12.5") << "12.5" << false;
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("72") << "72" << true;
+        QTest::newRow("13, not in the list") << "13" << true;
+    }
+    void fontSizeCheckedAtSave()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        FrmMain &m = d.m();
+        m.saveallsettings_Click();
+        const QByteArray saved = d.t.readBytes(QStringLiteral("settings.txt"));
+        const int shownSize = m.messagetext->font().pointSize();
+        QLineEdit *field = s.msgfontsize->lineEdit();
+        bool stayedOpen = false, onItsTab = false;
+        QString selected;
+        int sizeAfterSave = 0;
+        QTimer::singleShot(0, &s, [&] {
+            clickTab(s.SSTab1, 1);
+            clickTab(s.SSTab1, 0);
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Delete);
+            QTest::keyClicks(field, typed);
+            clickTab(s.SSTab1, 3);   // Save is pressed from another tab
+            QTest::mouseClick(s.savebtn, Qt::LeftButton);
+            stayedOpen = s.isVisible();
+            onItsTab = s.SSTab1->currentWidget()->isAncestorOf(field);
+            selected = field->selectedText();
+            sizeAfterSave = m.messagetext->font().pointSize();
+            if (s.isVisible())
+                QTest::mouseClick(s.cancelbtn, Qt::LeftButton);
+        });
+        d.t.client->menuform->menutools[0]->trigger();   // Tools -> Change Settings
+        QVERIFY(!s.isVisible());
+        if (taken) {
+            QVERIFY(!stayedOpen);
+            QVERIFY(d.t.dialogs->shown.isEmpty());
+            QVERIFY(d.t.readLines(QStringLiteral("settings.txt")).contains("[MESSAGEFONTSIZE     ]=" + typed));
+            return;
+        }
+        QVERIFY(stayedOpen);
+        QCOMPARE(d.t.dialogs->texts(), QStringList{"The font size must be a whole number from 1 to 72."});
+        QCOMPARE(d.t.dialogs->shown.value(0).icon, int(platform::Exclamation));
+        QVERIFY(onItsTab);
+        QCOMPARE(selected, typed);
+        QCOMPARE(d.t.readBytes(QStringLiteral("settings.txt")), saved);
+        QVERIFY(!t_log(d).contains(QStringLiteral("03-04-26:01:05p: Settings changed and saved.")));
+        QCOMPARE(sizeAfterSave, shownSize);
+        QCOMPARE(s.msgfontsize->currentText(), QStringLiteral("10"));   // Cancel read the saved size back
     }
 
     // Closing the window by Escape is Cancel: the unsaved edit goes.
@@ -663,6 +737,60 @@ private slots:
         s.Command3->click();
         QCOMPARE(d.t.dialogs->texts().last(), QStringLiteral("   Listening and Sending\r\nPorts cannot be the same."));
         QCOMPARE(s.portsend->text(), QStringLiteral("5001"));
+        s.hide();
+    }
+
+    // A port that no socket can use (outside 1 to 65535, or no number) is refused with a message
+    // and asked again with what was typed, as the name is; the good answer then changes the port,
+    // and Cancel keeps the one there was.
+    void portThatIsNoPortIsAskedAgain_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("listening 70000, then 5000") << "Command2" << "70000" << "5000";
+        QTest::newRow("listening 0, then 5000") << "Command2" << "0" << "5000";
+        QTest::newRow("sending -5, then 5001") << "Command3" << "-5" << "5001";
+        QTest::newRow("sending abc, then 5001") << "Command3" << "abc" << "5001";
+        QTest::newRow("sending 65536, then Cancel") << "Command3" << "65536" << "";
+        QTest::newRow("listening beyond 32 bits, then Cancel") << "Command2" << "99999999999" << "";
+    }
+    void portThatIsNoPortIsAskedAgain()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, typed);
+        QFETCH(QString, then);
+        Desk d(segment);
+        SettingsForm &s = d.s();
+        FrmMain &m = d.m();
+        const bool listening = change == QLatin1String("Command2");
+        const QByteArray saved = d.t.readBytes(QStringLiteral("settings.txt"));
+        m.boxopen = 1;   // the Tools menu's guard
+        s.show();
+        clickTab(s.SSTab1, 0);
+        d.t.dialogs->pushText(typed);
+        d.t.dialogs->pushButton(platform::OK);
+        d.t.dialogs->pushText(then);
+        QPushButton *button = listening ? s.Command2 : s.Command3;
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        const QString prompt = listening ? QStringLiteral("Please enter the new Listening Port #:\r\n")
+                                         : QStringLiteral("Please enter the new Sending Port #:\r\n");
+        QCOMPARE(d.t.dialogs->texts(), QStringList({prompt, "Please enter a port number from 1 to 65535.", prompt}));
+        QCOMPARE(d.t.dialogs->shown.value(1).icon, int(platform::Exclamation));
+        QCOMPARE(d.t.dialogs->shown.value(2).title, QStringLiteral("Change your Ports"));
+        QCOMPARE(d.t.dialogs->shown.value(2).defaultText, typed);   // asked again with what was typed
+        const int port = then.isEmpty() ? (listening ? 4111 : 4112) : then.toInt();
+        QCOMPARE(listening ? m.ListenPort : m.SendPort, port);
+        QCOMPARE((listening ? s.portlisten : s.portsend)->text(), QString::number(port));
+        QCOMPARE(m.SckUDP->state(), int(platform::sock::Open));
+        QCOMPARE(m.SckUDP1->state(), int(platform::sock::Open));
+        if (then.isEmpty())
+            QCOMPARE(d.t.readBytes(QStringLiteral("settings.txt")), saved);
+        else
+            QVERIFY(d.t.readLines(QStringLiteral("settings.txt"))
+                        .contains(QLatin1String(listening ? "[LISTENINGPORT       ]=" : "[SENDINGPORT         ]=")
+                                  + then));
         s.hide();
     }
 
