@@ -2,6 +2,7 @@
 #include "core/frmmain.h"
 
 #include "common/datetimeformat.h"
+#include "common/text.h"
 #include "core/client.h"
 #include "core/errors.h"
 #include "core/stepfailure.h"
@@ -18,15 +19,22 @@ namespace {
 
 const QString UnknownAddress = QStringLiteral("[---]");
 
-// The first message window whose response box names a recipient: the recall window first, then
-// windows 1 to 9, then window 0. Null when none does.
+// True when a message window hands over a recipient: a name, an address, or both. A recalled
+// message that named nobody (a group message carries no name) still has its sender's address.
+bool handsOverRecipient(const PopupForm &w)
+{
+    return !w.response.isEmpty() || !w.responseAddress.isEmpty();
+}
+
+// The first message window that hands over a recipient: the recall window first, then windows 1
+// to 9, then window 0. Null when none does.
 PopupForm *answeringWindow(Client &c)
 {
     // A window not built yet has no response.
-    if (c.popuplast.built() && !c.popuplast->response.isEmpty())
+    if (c.popuplast.built() && handsOverRecipient(*c.popuplast))
         return c.popuplast.get();
     for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0})
-        if (c.popup[n].built() && !c.popup[n]->response.isEmpty())
+        if (c.popup[n].built() && handsOverRecipient(*c.popup[n]))
             return c.popup[n].get();
     return nullptr;
 }
@@ -84,6 +92,10 @@ void FrmMain::cmdSend_Click()
                 w->response.clear();
                 w->responseAddress.clear();
             }
+            // Without a name the recipient is named as the dispatcher names a sender: by the
+            // directory's entry for the address, else by the address.
+            if (name.isEmpty())
+                name = common::properCase(senderName(address));
             if (address.isEmpty()) {
                 address = name;
                 Module1::ResolveUser(client, address);

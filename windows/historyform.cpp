@@ -1,5 +1,6 @@
 #include "windows/historyform.h"
 
+#include "common/displayname.h"
 #include "common/text.h"
 #include "core/client.h"
 #include "core/frmmain.h"
@@ -474,12 +475,18 @@ void HistoryForm::ListView1_DblClick()
         const int tab = common::val(r[7]);
         m.SSTab1->setCurrentIndex(tab);
         if (tab == 0) {
+            // A user who renamed or signed off since is no longer listed under the row's name:
+            // nobody is chosen, and the status line says so. A send to all names no user.
             m.allusers->clearSelection();
-            for (int i = 0; i < m.allusers->count(); ++i) {
-                if (m.allusers->item(i)->text() == r[3]) {
-                    m.allusers->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
-                    break;
-                }
+            int found = -1;
+            for (int i = 0; i < m.allusers->count() && found < 0; ++i)
+                if (m.allusers->item(i)->text() == r[3])
+                    found = i;
+            if (found >= 0) {
+                m.allusers->setCurrentRow(found, QItemSelectionModel::ClearAndSelect);
+            } else if (!common::isAllName(r[3])) {
+                m.allusers->setCurrentRow(-1);
+                m.statustext->setText(QStringLiteral("User ") + r[3] + QStringLiteral(" not found"));
             }
         } else if (tab == 1) {
             // The group is found by the name the row records, not by its place: groups deleted

@@ -53,9 +53,6 @@ void PopupForm::Command2_Click()
     cutAnswer();
     const QString answer = answerText().left(m.MaxMessageLength);
     const QString sender = messagefrom->text();
-    m.txtSendMessage = replyText(thread, sender, m.friendlyname->text(), answer, m.MaxMessageLength);
-    m.tempreply = answer;
-    m.temprec = thread;
     // The answer goes back where the message came from, whoever else shares the sender's name.
     response = sender;
     responseAddress = senderAddress;
@@ -63,6 +60,16 @@ void PopupForm::Command2_Click()
         response = QStringLiteral("All");
         responseAddress = QStringLiteral("[ALL]");
     }
+    // A recalled message that names no sender and kept no address has nobody to go back to; the
+    // users highlighted in the main window are no stand-in for its sender. The answer stays.
+    if (response.isEmpty() && responseAddress.isEmpty()) {
+        m.statustext->setText(QStringLiteral("Answer not sent: the message names no sender"));
+        temp->setFocus();
+        return;
+    }
+    m.txtSendMessage = replyText(thread, sender, m.friendlyname->text(), answer, m.MaxMessageLength);
+    m.tempreply = answer;
+    m.temprec = thread;
 
     m.cmdSend_Click();
 

@@ -401,6 +401,64 @@ private slots:
         QCOMPARE(m.composeText().isEmpty(), !sentTo.isEmpty());   // nothing sent: the text stays
     }
 
+    // As the user does it: a message sent to Bob by a click in the users list and Send; Bob
+    // renames or signs off; Carol clicked; the row recalled by a double click and sent again by
+    // Send. A user no longer listed under the row's name highlights nobody, the status line says
+    // so and Send sends nothing.
+    void recallOfASentRowWhoseUserLeft_data()
+    {
+        QTest::addColumn<QString>("presence");   // what Bob's desktop announces meanwhile
+        QTest::addColumn<QString>("sentTo");     // where the recalled message goes
+        QTest::addColumn<QString>("status");
+        QTest::newRow("still listed") << "**-[PC2\\BOB]=BOB" << "[PC2\\BOB]" << "";
+        QTest::newRow("renamed") << "**-[PC2\\BOB]=ROBERT" << "" << "User Bob not found";
+        QTest::newRow("signed off") << "-**[PC2\\BOB]=BOB" << "" << "User Bob not found";
+    }
+    void recallOfASentRowWhoseUserLeft()
+    {
+        QFETCH(QString, presence);
+        QFETCH(QString, sentTo);
+        QFETCH(QString, status);
+        TestClient t(segment);
+        t.start(QStringLiteral("ALICE"));
+        FrmMain &m = t.main();
+        m.Timer1.stop();
+        m.userlist = QStringList{"[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL", "[PC4\\DAVE]=DAVE"};
+        m.allusers->clear();
+        m.allusers->addItems({"Bob", "Carol", "Dave"});
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+
+        clickRow(m.allusers, 0);
+        QTest::keyClicks(m.messagetext, QStringLiteral("see you"));
+        segment.sent.clear();
+        QTest::mouseClick(m.sendbtn, Qt::LeftButton);
+        QCOMPARE(recipients(segment), QStringLiteral("[PC2\\BOB]"));
+
+        t.receive(presence);
+        t.dispatchAll();
+        clickRow(m.allusers, controls::findNoCase(m.allusers, QStringLiteral("Carol")));
+        m.statustext->clear();
+
+        HistoryForm &h = *t.client->historyfrm;
+        h.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h));
+        const QPoint at = h.ListView1->visualItemRect(h.ListView1->topLevelItem(h.rowCount() - 1)).center();
+        QTest::mouseClick(h.ListView1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(h.ListView1->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(m.composeText(), QStringLiteral("see you"));
+        QCOMPARE(m.SSTab1->currentIndex(), 0);
+        QCOMPARE(texts(m.allusers, true), sentTo.isEmpty() ? QStringList() : QStringList{"Bob"});
+        QCOMPARE(m.statustext->text(), status);
+
+        segment.sent.clear();
+        QTest::mouseClick(m.sendbtn, Qt::LeftButton);
+        QCOMPARE(recipients(segment), sentTo);
+        QCOMPARE(m.composeText().isEmpty(), !sentTo.isEmpty());   // nothing sent: the text stays
+        if (sentTo.isEmpty())
+            QCOMPARE(m.statustext->text(), status);
+    }
+
     void recallOfAReceivedOrAnsweredRow_data()
     {
         QTest::addColumn<QString>("direction");

@@ -2,6 +2,7 @@
 // Dave and Eve run clients of their own, and answers, forwards, saves and closes them.
 #include "sendpeers.h"
 #include "tests/common/uppercases.h"
+#include "tests/support/clicks.h"
 
 #include "core/menuform.h"
 #include "windows/historyform.h"
@@ -592,6 +593,96 @@ private slots:
         QCOMPARE(w.Label3->text(), QString());
         QCOMPARE(w.response, QString());
         QCOMPARE(m.popups + m.wins, pool);
+    }
+
+    // Away, Alice's client answers Bob's group message, which carries no "BOB> " head: the row
+    // names nobody in its User column and keeps Bob's address. Back, with users highlighted in her
+    // list, Alice double-clicks the row, types an answer and clicks Send: it goes to Bob alone. A
+    // row that kept no address (as an older history file holds it) sends nothing, the status line
+    // says why and the window stays open with the answer.
+    void recalledAutoAnswerGoesToItsSender_data()
+    {
+        QTest::addColumn<QStringList>("highlighted");
+        QTest::addColumn<bool>("addressKept");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("nobody highlighted") << QStringList() << true << "Message sent to Bob";
+        QTest::newRow("Carol highlighted") << QStringList{"Carol"} << true << "Message sent to Bob";
+        QTest::newRow("Carol and Dave highlighted") << QStringList{"Carol", "Dave"} << true << "Message sent to Bob";
+        QTest::newRow("no address kept, Carol highlighted")
+            << QStringList{"Carol"} << false << "Answer not sent: the message names no sender";
+    }
+    void recalledAutoAnswerGoesToItsSender()
+    {
+        QFETCH(QStringList, highlighted);
+        QFETCH(bool, addressKept);
+        QFETCH(QString, status);
+        Lan lan;
+        FrmMain &m = lan.m();
+        MenuForm &tray = *lan.a->client->menuform;
+        lan.a->client->settings->ar[0]->setText(QStringLiteral("Out to lunch"));
+        tray.armenu_Click(0);
+        QCOMPARE(m.away, 1);
+        lan.a->receive(FromBob + "hello team");
+        lan.a->dispatchAll();
+        QCOMPARE(sentTexts(lan.segment),
+                 QStringList{AliceToBob + ":RE: hello team\r\nALICE> (Auto Resp) Out to lunch"});
+        tray.armenu_Click(4);
+        QCOMPARE(m.away, 0);
+        lan.dispatchAll();
+        const QStringList autoAnswer{"Alice|:RE: hello team\nALICE> (Auto Resp) Out to lunch|"};
+        QCOMPARE(shownMessages(*lan.b), autoAnswer);
+
+        HistoryForm &h = *lan.a->client->historyfrm;
+        QTreeWidgetItem *item = h.ListView1->topLevelItem(h.rowCount() - 1);
+        QCOMPARE(item->text(2), QStringLiteral("Auto Rep to"));
+        QCOMPARE(item->text(3), QString());
+        QCOMPARE(item->text(8), Bob.address());
+        if (!addressKept)
+            item->setText(8, QString());
+
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        for (int i = 0; i < highlighted.size(); ++i)
+            clickRow(m.allusers, controls::findNoCase(m.allusers, highlighted[i]),
+                     i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+        QStringList chosen;
+        for (const QListWidgetItem *i : m.allusers->selectedItems())
+            chosen << i->text();
+        chosen.sort();
+        QCOMPARE(chosen, highlighted);
+
+        h.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h));
+        const QPoint at = h.ListView1->visualItemRect(item).center();
+        QTest::mouseClick(h.ListView1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(h.ListView1->viewport(), Qt::LeftButton, {}, at);
+        PopupForm &w = *lan.a->client->popuplast;
+        QVERIFY(w.isVisible());
+        QVERIFY(w.windowTitle().startsWith(QLatin1String("Bob Msg ")));
+        QTest::keyClick(w.temp, Qt::Key_A, Qt::ControlModifier);   // the automatic answer replaced
+        QTest::keyClicks(w.temp, QStringLiteral("see you at two"));
+        lan.segment.sent.clear();
+        QTest::mouseClick(w.Command2, Qt::LeftButton);
+
+        QCOMPARE(m.statustext->text(), status);
+        if (!addressKept) {
+            QCOMPARE(sentTexts(lan.segment), QStringList());
+            QVERIFY(w.isVisible());
+            QCOMPARE(w.temp->toPlainText(), QStringLiteral("see you at two"));
+            QCOMPARE(h.rowCount(), 1);
+            return;
+        }
+        QCOMPARE(sentTexts(lan.segment), QStringList{AliceToBob + " hello team\r\nALICE> see you at two"});
+        QVERIFY(!w.isVisible());
+        QCOMPARE(lan.a->client->log->entries().last(),
+                 logEntry("Msg to   ", "BOB", " hello team\r\nALICE> see you at two"));
+        const QStringList replied = h.row(h.rowCount() - 1);
+        QCOMPARE(replied.mid(2, 4), (QStringList{"Replied to", "Bob", "", " hello team"}));
+        QCOMPARE(replied[8], Bob.address());
+        lan.dispatchAll();
+        QCOMPARE(shownMessages(*lan.b), autoAnswer + QStringList{"Alice| hello team\nALICE> see you at two|"});
+        QVERIFY(shownMessages(*lan.c).isEmpty());
+        QVERIFY(shownMessages(*lan.d).isEmpty());
     }
 
     // ---- colouring

@@ -18,7 +18,8 @@
 //                         before the window it opens is shown, so the commands that follow act in it
 //   click LIST HEX [ctrl] a mouse click (with "ctrl": a Ctrl+click) on the row that shows that name
 //                         in a list: groups, members or available of the groups window, or grouptab,
-//                         the main window's groups tab (shown by a click on its tab first)
+//                         the main window's groups tab (shown by a click on its tab first), or
+//                         users, the main window's users tab (the same)
 //   blank LIST            a mouse click on the blank space below the list's rows
 //   backtab               a click on the groups tab, one into the compose box, then Shift+Tab;
 //                         "ok" and the focused list (grouptab, users) or "other"
@@ -30,6 +31,10 @@
 //   forward N HEX,HEX...  message window N's Forward, then those display names selected and Send
 //   recall I HEX          history row I (from 0) recalled into the recall window, answered with
 //                         HEX by its Send; "ok" when the window closed, "open" when it stayed open
+//   dblclick I HEX        the history window shown, a click and a double click on row I (from 0);
+//                         in the recall window that opens, its reply box's text replaced by HEX
+//                         typed (Ctrl+A, keys) and Send clicked; "ok" when it closed, "open" when
+//                         it stayed open, "error no window" when none opened
 //   window N              message window N: shown 0|1, caption, sender, sent-to-all mark, the
 //                         thread exactly, the reply box, the black (own) spans "from-to,...";
 //                         each line HEX of UTF-8, then "end 7"
@@ -219,11 +224,12 @@ int main(int argc, char **argv)
                 GroupsForm &g = *client.groups;
                 const QString which = w.value(1);
                 QListWidget *list = nullptr;
-                if (which == QLatin1String("grouptab")) {
+                if (which == QLatin1String("grouptab") || which == QLatin1String("users")) {
+                    const bool groupTab = which == QLatin1String("grouptab");
                     m.show();
                     QTabBar *tabs = m.SSTab1->tabBar();
-                    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-                    list = m.List1;
+                    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(groupTab ? 1 : 0).center());
+                    list = groupTab ? m.List1 : m.allusers;
                 } else if (which == QLatin1String("groups")) {
                     list = g.List1;
                 } else if (which == QLatin1String("available")) {
@@ -363,6 +369,28 @@ int main(int argc, char **argv)
                 PopupForm &p = *client.popuplast;
                 p.temp->setPlainText(unhex(w.value(2)));
                 p.Command2_Click();
+                out(p.isVisible() ? QStringLiteral("open") : QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("dblclick")) {
+                HistoryForm &h = *client.historyfrm;
+                QTreeWidgetItem *item = h.ListView1->topLevelItem(w.value(1).toInt());
+                if (!item) {
+                    out(QStringLiteral("error no row"));
+                    return;
+                }
+                h.show();
+                (void)QTest::qWaitForWindowExposed(&h);
+                h.ListView1->scrollToItem(item);
+                const QPoint at = h.ListView1->visualItemRect(item).center();
+                QTest::mouseClick(h.ListView1->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(h.ListView1->viewport(), Qt::LeftButton, {}, at);
+                PopupForm &p = *client.popuplast;
+                if (!p.isVisible()) {
+                    out(QStringLiteral("error no window"));
+                    return;
+                }
+                QTest::keyClick(p.temp, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(p.temp, unhex(w.value(2)));
+                QTest::mouseClick(p.Command2, Qt::LeftButton);
                 out(p.isVisible() ? QStringLiteral("open") : QStringLiteral("ok"));
             } else if (cmd == QLatin1String("window")) {
                 PopupForm &p = *client.popup[qBound(0, w.value(1).toInt(), 9)];
