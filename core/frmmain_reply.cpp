@@ -39,15 +39,6 @@ PopupForm *answeringWindow(Client &c)
     return nullptr;
 }
 
-// True when a directory entry has exactly this address.
-bool knowsAddress(const QStringList &directory, const QString &address)
-{
-    for (const QString &entry : directory)
-        if (entry.contains(QLatin1Char('=')) && Module1::entryAddress(entry) == address)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 void FrmMain::cmdSend_Click()
@@ -99,7 +90,7 @@ void FrmMain::cmdSend_Click()
             if (address.isEmpty()) {
                 address = name;
                 Module1::ResolveUser(client, address);
-            } else if (address != QLatin1String("[ALL]") && !knowsAddress(userlist, address)) {
+            } else if (address != QLatin1String("[ALL]") && !Module1::knowsAddress(client, address)) {
                 // A sender the directory no longer holds is not answered, as by name.
                 address = UnknownAddress;
             }
