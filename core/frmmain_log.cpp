@@ -53,7 +53,7 @@ bool toFreeClosedLog(const Client &c, const QString &file, QString *error)
 }
 
 // Finishes moving the entries of `appending` onto the end of `closed`, which held `length` bytes
-// before them, from wherever a kill stopped it: what reached the log of a cut append is cut off
+// before them, from wherever a kill left it: what reached the log of a cut append is cut off
 // and the entries appended whole. Where they cannot be (no room, or the log changed meanwhile)
 // the file becomes a closed log of its own. False (the file left as it is) when neither worked.
 bool finishAppending(const Client &c, const QString &closed, const QString &appending, qint64 length, QString *error)

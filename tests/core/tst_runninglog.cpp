@@ -561,7 +561,7 @@ private slots:
 
     // A kill while a closing log's entries were being appended to the closed log of the same
     // second leaves them in a file of their own named after that log and its length before them.
-    // The next start finishes the move from wherever it stopped: each entry ends in the closed logs
+    // The next start finishes the move from wherever it was left: each entry ends in the closed logs
     // once, in order, and the file is gone.
     void startFinishesAMoveIntoAClosedLog_data()
     {
