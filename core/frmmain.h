@@ -167,19 +167,22 @@ public:
     // start-up with "/m" runs (the next flush after it tells).
     void tellLogFailure(const QString &error);
     bool logFailureTold = false;
-    // Writes every entry to a new closed log named by now (while logtemp.txt is kept aside: brings
-    // this run's own closed log up to date and leaves it); false when it could not be written.
+    // Moves every entry of the list into a closed log named by now (one of the same second gets
+    // them appended) and empties the list; logtemp.txt becomes that closed log, so no entry is in
+    // both at any moment. While logtemp.txt is kept aside it brings this run's own closed log up to
+    // date and leaves it. False (the list and the files as they were) when it could not be done.
     bool archiveLog(QString *error = nullptr);
     // Mirrors the list into the running log's file; false (with the error) when it could not be
     // written, the file then holding what it held before. Where no whole copy fits (a nearly full
     // disk) a file that holds what was last written or carried over takes the entries it lacks by
     // appending them, out of list order if need be: every entry stands in it once.
     bool writeRunningLog(const QStringList &entries, QString *error);
-    // Reads a running log left by an earlier run back into the list (start-up). Throws ClientError
-    // when it cannot be read; the file is then never touched by this run.
+    // Reads a running log left by an earlier run back into the list (start-up), after finishing
+    // the moves into closed logs that a kill cut short. Throws ClientError when it cannot be read;
+    // the file is then never touched by this run.
     void carryOverLog();
+    void finishMovesIntoClosedLogs();
     QString runningLogFile();            // logs/logtemp.txt, or this run's own closed log (below)
-    void dropRunningLog();               // after an archive: the list's file is done with
     void forgetRunningLogFile();         // nothing is known of what the file holds
     // An end without the quit: every entry onto disk, to be carried over at the next start. Gives
     // the failure's text when the log could not be written (also sent to the error output).

@@ -370,19 +370,15 @@ void FrmMain::quitSteps()
             throw ClientError(errnum::PathFileAccess, error);
         archived = true;
     });
-    step("emptying the running log", [&] {
-        if (archived) {
-            log.clear();
-            dropRunningLog();
-        } else {
-            // Not archived: the entries stay in the running log, carried over at the next start.
+    // Not archived: the entries stay in the running log, carried over at the next start.
+    if (!archived)
+        step("keeping the running log", [&] {
             QString error;
             if (!writeRunningLog(log.entries(), &error)) {
                 tellLogFailure(error);
                 throw ClientError(errnum::PathFileAccess, error);
             }
-        }
-    });
+        });
     step("signing off", [&] { send(QStringLiteral("-**") + user + QStringLiteral("=") + friendlyname->text()); });
     step("closing the listening socket", [&] { SckUDP->close(); });
     step("closing the sending socket", [&] { SckUDP1->close(); });

@@ -1,5 +1,11 @@
 // The running log: its entries live in the log window's list and are mirrored into
 // logs/logtemp.txt after every flush; past 301 entries they move into a closed log file.
+//
+// A closed log is made by renaming logtemp.txt once it holds the whole list, so that a kill at any
+// moment leaves each entry in one file: logtemp.txt (carried over at the next start) or the closed
+// log. Entries bound for the closed log of the same second wait in a file named after that log and
+// its length before them ("log<yymmddhhnnss>.txt.<length>.appending") while they are appended to
+// it; the next start finishes a move that a kill cut short.
 #include "common/text.h"
 #include "core/frmmain.h"
 
@@ -13,12 +19,67 @@
 #include "platform/textfile.h"
 #include "windows/logform.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
 QString logtemp(const Client &c) { return c.path(QStringLiteral("logs/logtemp.txt")); }
+
+const QString AppendingSuffix = QStringLiteral(".appending");
+
+QString appendingName(const QString &closed, qint64 length)
+{
+    return closed + QLatin1Char('.') + QString::number(length) + AppendingSuffix;
+}
+
+// Gives the file the name of a closed log of its own, the first free one from now on.
+bool toFreeClosedLog(const Client &c, const QString &file, QString *error)
+{
+    const QDateTime now = c.now();
+    for (int s = 0; s < 3600; ++s) {
+        bool exists = false;
+        if (platform::textfile::renameNew(file, c.path(QStringLiteral("logs/") + LogLine::fileName(now.addSecs(s))),
+                                          error, &exists))
+            return true;
+        if (!exists)
+            return false;
+    }
+    if (error)
+        *error = QStringLiteral("No free closed log name for ") + file;
+    return false;
+}
+
+// Finishes moving the entries of `appending` onto the end of `closed`, which held `length` bytes
+// before them, from wherever a kill left it: what reached the log of a cut append is cut off
+// and the entries appended whole. Where they cannot be (no room, or the log changed meanwhile)
+// the file becomes a closed log of its own. False (the file left as it is) when neither worked.
+bool finishAppending(const Client &c, const QString &closed, const QString &appending, qint64 length, QString *error)
+{
+    const std::optional<QByteArray> entries = platform::textfile::readBytes(appending);
+    if (!entries) {
+        if (error)
+            *error = QStringLiteral("Cannot read ") + appending;
+        return false;
+    }
+    const std::optional<QByteArray> log =
+        QFileInfo::exists(closed) ? platform::textfile::readBytes(closed) : std::nullopt;
+    bool appended = false;
+    if (log && log->size() >= length) {
+        const QByteArray reached = log->mid(length);
+        appended = reached == *entries ||
+                   (entries->startsWith(reached) && (reached.isEmpty() || QFile(closed).resize(length)) &&
+                    platform::textfile::appendBytesWhole(closed, *entries));
+    }
+    if (!appended)
+        return toFreeClosedLog(c, appending, error);
+    // Left behind, the file is recognised as appended at the next start and removed then.
+    if (!QFile::remove(appending))
+        qWarning("Cannot remove %s", qPrintable(appending));
+    return true;
+}
 
 // "mm-dd-yy:hh:nna:" or "...p:" at the start of a line: the line begins an entry.
 bool beginsEntry(const QString &line)
@@ -71,8 +132,24 @@ void FrmMain::addLog(const QString &entry)
     client.log->addEntry(entry);
 }
 
+void FrmMain::finishMovesIntoClosedLogs()
+{
+    const QDir logs(client.path(QStringLiteral("logs")));
+    static const QRegularExpression name(QStringLiteral("^(log\\d{12}\\.txt)\\.(\\d+)\\.appending$"));
+    for (const QString &file : logs.entryList({QLatin1Char('*') + AppendingSuffix}, QDir::Files)) {
+        const QRegularExpressionMatch m = name.match(file);
+        if (!m.hasMatch())
+            continue;
+        QString error;
+        if (!finishAppending(client, logs.filePath(m.captured(1)), logs.filePath(file), m.captured(2).toLongLong(),
+                             &error))
+            qWarning("Start-up: %s", qPrintable(error));
+    }
+}
+
 void FrmMain::carryOverLog()
 {
+    finishMovesIntoClosedLogs();
     const QString temp = logtemp(client);
     if (!QFile::exists(temp))
         return;
@@ -129,42 +206,62 @@ void FrmMain::forgetRunningLogFile()
     runningLogLineEnd.clear();
 }
 
-void FrmMain::dropRunningLog()
-{
-    forgetRunningLogFile();
-    if (runningLogKept) {
-        keptRunMirror.clear();
-        return;
-    }
-    QFile::remove(logtemp(client));
-}
-
 bool FrmMain::archiveLog(QString *error)
 {
+    LogForm &log = *client.log;
+    const QStringList entries = log.entries();
     // While this run's entries are mirrored into a closed log of their own, that file is the
     // archive: it is brought up to date and left alone from then on.
     if (runningLogKept) {
-        if (!writeRunningLog(client.log->entries(), error))
+        if (!writeRunningLog(entries, error))
             return false;
-        dropRunningLog();
+        log.clear();
+        forgetRunningLogFile();
+        keptRunMirror.clear();
         return true;
     }
-    // A closed log of the same second is never overwritten: the new entries are appended to it.
-    const QString file = client.path(QStringLiteral("logs/") + LogLine::fileName(client.now()));
-    const QStringList entries = client.log->entries();
-    if (!QFile::exists(file))
-        return platform::textfile::writeLines(file, entries, error);
-    // Appending is a whole rewrite too, so that a crash never leaves half a file.
-    const std::optional<QString> old = platform::textfile::readAll(file);
-    if (!old) {
+    const auto fail = [&](const QString &text) {
         if (error)
-            *error = QStringLiteral("Cannot read ") + file;
+            *error = text;
         return false;
+    };
+    // logtemp.txt takes the whole list: what it lacks is appended, or it is written anew.
+    if (!writeRunningLog(entries, error))
+        return false;
+    const QString temp = logtemp(client);
+    QString why;
+    if (!runningLogInOrder) {
+        // A carried-over log took this run's entries behind its own for want of room; a closed log
+        // is in list order, so it waits for the room of a copy.
+        if (!platform::textfile::writeLines(temp, entries, &why))
+            return fail(QStringLiteral("Cannot write ") + temp + QStringLiteral(": ") + why);
+        forgetRunningLogFile();
+        runningLogEntries = entries;
+        runningLogBytes = QFileInfo(temp).size();
     }
-    QString text = *old;
-    for (const QString &e : entries)
-        text += e + QStringLiteral("\r\n");
-    return platform::textfile::writeAll(file, text, error);
+    // The closed log is logtemp.txt under its new name.
+    const QString closed = client.path(QStringLiteral("logs/") + LogLine::fileName(client.now()));
+    bool exists = false;
+    if (!platform::textfile::renameNew(temp, closed, &why, &exists)) {
+        if (!exists)
+            return fail(QStringLiteral("Cannot write ") + closed + QStringLiteral(": ") + why);
+        if (!QFileInfo(closed).isFile())
+            return fail(QStringLiteral("Cannot write ") + closed + QStringLiteral(": not a file"));
+        // A closed log of the same second is never replaced: the entries are appended to it.
+        const qint64 length = QFileInfo(closed).size();
+        const QString appending = appendingName(closed, length);
+        if (!platform::textfile::renameNew(temp, appending, &why))
+            return fail(QStringLiteral("Cannot write ") + appending + QStringLiteral(": ") + why);
+        if (!finishAppending(client, closed, appending, length, &why)) {
+            // Nothing moved: the entries go back to the running log.
+            if (!platform::textfile::renameNew(appending, temp))
+                qWarning("Cannot rename %s back to %s", qPrintable(appending), qPrintable(temp));
+            return fail(why);
+        }
+    }
+    log.clear();
+    forgetRunningLogFile();
+    return true;
 }
 
 bool FrmMain::writeRunningLog(const QStringList &entries, QString *error)
@@ -230,14 +327,11 @@ bool FrmMain::writeLogOut(QString *error)
 {
     if (client.log->count() - 1 > 300) {
         QString archiveError;
-        if (archiveLog(&archiveError)) {
-            client.log->clear();
-            dropRunningLog();
+        if (archiveLog(&archiveError))
             return true;
-        }
-        // No room for a whole copy of the log (a nearly full disk): the entries stay in the list,
-        // and the running log's file takes the new ones, which needs room for them alone. The
-        // next flush tries the archive again.
+        // No room for what the closed log needs (a nearly full disk): the entries stay in the
+        // list, and the running log's file takes the new ones, which needs room for them alone.
+        // The next flush tries the archive again.
         qWarning("Archiving the running log failed: %s", qPrintable(archiveError));
     }
     return writeRunningLog(client.log->entries(), error);

@@ -8,7 +8,9 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 
 namespace platform::textfile {
 
@@ -141,6 +143,29 @@ bool createNew(const QString &path, const QString &text, QString *error, bool *e
         return false;
     }
     return true;
+}
+
+bool renameNew(const QString &from, const QString &to, QString *error, bool *exists)
+{
+    if (exists)
+        *exists = false;
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+    int result = ::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace rename: the look and the rename are two steps.
+        if (QFileInfo(to).exists() || QFileInfo(to).isSymLink())
+            errno = EEXIST;
+        else
+            result = ::rename(f.constData(), t.constData());
+    }
+    if (result == 0)
+        return true;
+    const int errorNumber = errno;
+    if (exists)
+        *exists = errorNumber == EEXIST;
+    setError(error, QString::fromLocal8Bit(std::strerror(errorNumber)));
+    return false;
 }
 
 namespace {

@@ -39,6 +39,10 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QString *error = n
 // the first case apart, so that a caller can pick another name.
 bool createNew(const QString &path, const QString &text, QString *error = nullptr, bool *exists = nullptr);
 
+// Gives the file `from` the name `to` in one step, never replacing a file of that name: false (and
+// *error) when `to` exists, which *exists then tells, or when the rename fails; `from` then stays.
+bool renameNew(const QString &from, const QString &to, QString *error = nullptr, bool *exists = nullptr);
+
 // The files a program could not read in this run. A file that exists but could not be read is
 // never overwritten by the same run: what it holds is unknown here, so a rewrite would trade it
 // for defaults or for this run's part alone. A later read that succeeds lifts the hold (the user

@@ -195,7 +195,8 @@ void LogForm::logsave_Click()
 {
     FrmMain &m = *client.frmMain;
     m.addLog(LogLine::note(client.now(), QStringLiteral(" Log Saved.")));
-    // A closed log of the same second gets these entries appended, never replaced.
+    // The list moves into a closed log (one of the same second gets the entries appended) and
+    // logtemp.txt with it, so that a crash afterwards carries none of them over again.
     QString error;
     if (!m.archiveLog(&error)) {
         // Nothing was saved: the list stays as it was, without the entry that says otherwise.
@@ -203,7 +204,6 @@ void LogForm::logsave_Click()
         savedfile::cannotCreateFile(client);
         return;
     }
-    clear();
     m.addLog(LogLine::note(client.now(), QStringLiteral(" Log Saved and cleared.")));
 }
 

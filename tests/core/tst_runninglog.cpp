@@ -273,10 +273,10 @@ private slots:
         QCOMPARE(t.readBytes(file).size(), before.size() + 16 + 12 + 3 + 60 * 1024 + 2 + 5);
     }
 
-    // On a nearly full disk a whole copy of the log (the archive past 301 entries) no longer fits,
-    // while the new entry does: every way the client writes its log out appends it to logtemp.txt,
-    // and once there is room again the next flush archives the whole log.
-    void archiveWithoutRoomAppendsInstead_data()
+    // On a nearly full disk, without room for a copy of the log, the archive past 301 entries
+    // still happens on every way the client writes its log out: logtemp.txt takes the new entry
+    // and becomes the closed log, which then holds every entry once, in order. Nothing is told.
+    void archiveWithoutRoomForACopy_data()
     {
         QTest::addColumn<QString>("way");
         QTest::newRow("a flush") << "flush";
@@ -284,7 +284,7 @@ private slots:
         QTest::newRow("Reset All Data") << "reset";
         QTest::newRow("quit") << "quit";
     }
-    void archiveWithoutRoomAppendsInstead()
+    void archiveWithoutRoomForACopy()
     {
         QFETCH(QString, way);
         if (::geteuid() != 0)
@@ -305,15 +305,15 @@ private slots:
             m.addLog(entry(n++));
         m.cleanlog_Click();
         QCOMPARE(t.readBytes(file), (t.client->log->entries().join("\r\n") + "\r\n").toLatin1());
+        QStringList entries = t.client->log->entries();
         // A page of room: far less than a copy of the log's 18 KB.
         QVERIFY2(disk.fill(), "the tmpfs did not fill up");
         QVERIFY(disk.release(4096));
-        const int last = n;
         m.addLog(entry(n++));
+        entries << t.client->log->entries().last();
 
         if (way == QLatin1String("flush")) {
-            QVERIFY(!tryStep([&] { m.cleanlog_Click(); }));   // nothing was lost: no failure to tell
-            QCOMPARE(t.client->log->count(), 302);
+            QVERIFY(!tryStep([&] { m.cleanlog_Click(); }));
         } else if (way == QLatin1String("session end")) {
             m.sessionEnd();
         } else if (way == QLatin1String("reset")) {
@@ -321,25 +321,14 @@ private slots:
         } else {
             t.dialogs->pushButton(platform::No);
             m.spotx_Click();
+            entries << LogLine::event(t.clock->now(), QStringLiteral("Tavix IM Closed."));
         }
 
-        const QByteArray temp = t.readBytes(file);
-        QVERIFY(temp.endsWith("\r\n"));
-        QByteArray logs = temp;
-        for (const QString &closed : closedLogs(t))
-            logs += t.readBytes(QStringLiteral("logs/") + closed);
-        for (int i = 0; i <= last; ++i)
-            QVERIFY2(logs.contains(entry(i).toLatin1() + "\r\n"), qPrintable(QStringLiteral("entry %1 is lost").arg(i)));
-        QVERIFY(temp.contains(entry(last).toLatin1()));
-
-        if (way == QLatin1String("flush")) {
-            QVERIFY(QFile::remove(disk.mountPoint() + QStringLiteral("/filler")));
-            m.cleanlog_Click();
-            QCOMPARE(t.client->log->count(), 0);
-            QVERIFY(!QFile::exists(t.path(file)));
-            QCOMPARE(closedLogs(t).size(), 1);
-            QVERIFY(t.readBytes(QStringLiteral("logs/") + closedLogs(t).first()).endsWith(entry(last).toLatin1() + "\r\n"));
-        }
+        QCOMPARE(t.client->log->count(), 0);
+        QVERIFY(!QFile::exists(t.path(file)));
+        QCOMPARE(closedLogs(t).size(), 1);
+        QCOMPARE(t.readBytes(QStringLiteral("logs/") + closedLogs(t).first()), (entries.join("\r\n") + "\r\n").toLatin1());
+        QCOMPARE(t.dialogs->texts().filter(QStringLiteral("Error")), QStringList());
     }
 
     // A run that carried an earlier run's log over (the client was killed), on a disk without room
@@ -514,6 +503,109 @@ private slots:
         QCOMPARE(t.readLines(QStringLiteral("logs/logtemp.txt")),
                  QStringList({LogLine::note(t.clock->now(), QStringLiteral(" Log Saved and cleared.")),
                               LogLine::note(t.clock->now(), QStringLiteral(" Settings changed and saved."))}));
+    }
+
+    // The files as a kill right after "Save Log Now" leaves them: every entry saved stands in the
+    // closed logs once and logtemp.txt holds none of them; also for an entry added without a flush,
+    // a second save in the same second (appended to the first one's log) and a log carried over.
+    void saveLogNowLeavesEachEntryOnce_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("flushed entries") << "";
+        QTest::newRow("an entry not yet flushed") << "unflushed";
+        QTest::newRow("a second save in the same second") << "second save";
+        QTest::newRow("a log carried over") << "carried";
+    }
+    void saveLogNowLeavesEachEntryOnce()
+    {
+        QFETCH(QString, before);
+        TestClient t(segment);
+        FrmMain &m = t.main();
+        LogForm &log = *t.client->log;
+        const QString file = QStringLiteral("logs/logtemp.txt");
+        if (before == QLatin1String("carried")) {
+            t.writeLines(file, {QStringLiteral("01-02-26:09:00a:Tavix IM.\t"), QStringLiteral("---"),
+                                QStringLiteral("01-02-26:09:01a:Msg from BOB\t"), QStringLiteral("earlier"), QStringLiteral("---")});
+            m.carryOverLog();
+        }
+        auto add = [&](const QString &text) {
+            m.addLog(LogLine::message(t.clock->now(), QStringLiteral("Msg from "), QStringLiteral("BOB"), text));
+        };
+        QStringList saved;
+        auto save = [&] {
+            saved << log.entries() << LogLine::note(t.clock->now(), QStringLiteral(" Log Saved."));
+            log.logsave_Click();
+        };
+        add(QStringLiteral("one"));
+        add(QStringLiteral("two"));
+        m.cleanlog_Click();
+        if (before == QLatin1String("unflushed"))
+            m.addLog(LogLine::note(t.clock->now(), QStringLiteral(" Settings changed and saved.")));
+        if (before == QLatin1String("second save")) {
+            save();
+            add(QStringLiteral("three"));
+            m.cleanlog_Click();
+        }
+        save();
+
+        QCOMPARE(t.dialogs->texts(), QStringList());
+        QCOMPARE(log.entries(), QStringList{LogLine::note(t.clock->now(), QStringLiteral(" Log Saved and cleared."))});
+        QCOMPARE(closedLogs(t).size(), 1);
+        QCOMPARE(t.readBytes(QStringLiteral("logs/") + closedLogs(t).first()), (saved.join("\r\n") + "\r\n").toLatin1());
+        QVERIFY(!QFile::exists(t.path(file)));
+        QCOMPARE(QDir(t.path(QStringLiteral("logs"))).entryList(QDir::Files | QDir::Hidden), closedLogs(t));
+        // The next flush starts the running log afresh.
+        m.cleanlog_Click();
+        QCOMPARE(t.readLines(file), log.entries());
+    }
+
+    // A kill while a closing log's entries were being appended to the closed log of the same
+    // second leaves them in a file of their own named after that log and its length before them.
+    // The next start finishes the move from wherever it was left: each entry ends in the closed logs
+    // once, in order, and the file is gone.
+    void startFinishesAMoveIntoAClosedLog_data()
+    {
+        QTest::addColumn<int>("reached");   // bytes of the entries already in the closed log; -1 all, -2 all but one
+        QTest::addColumn<bool>("logGone");  // the closed log deleted since (the log viewer)
+        QTest::newRow("none reached the log") << 0 << false;
+        QTest::newRow("part of a line") << 20 << false;
+        QTest::newRow("all but the last line end") << -2 << false;
+        QTest::newRow("all") << -1 << false;
+        QTest::newRow("the log deleted") << 0 << true;
+    }
+    void startFinishesAMoveIntoAClosedLog()
+    {
+        QFETCH(int, reached);
+        QFETCH(bool, logGone);
+        TestClient t(segment);
+        const QString closed = QStringLiteral("logs/log260304130500.txt");
+        const QByteArray held = "03-04-26:01:05p:Tavix IM.\t\r\n---\r\n03-04-26:01:05p: Log Saved.\r\n";
+        const QByteArray moving = "03-04-26:01:05p: Log Saved and cleared.\r\n03-04-26:01:05p:Msg from BOB\t\r\n"
+                                  "later\r\n---\r\n03-04-26:01:05p: Log Saved.\r\n";
+        const int part = reached == -1 ? int(moving.size()) : reached == -2 ? int(moving.size()) - 1 : reached;
+        const QString appending = closed + QStringLiteral(".%1.appending").arg(held.size());
+        QFile f(t.path(appending));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(moving);
+        f.close();
+        if (!logGone) {
+            QFile c(t.path(closed));
+            QVERIFY(c.open(QIODevice::WriteOnly));
+            c.write(held + moving.left(part));
+        }
+
+        t.main().carryOverLog();
+
+        QVERIFY(!QFile::exists(t.path(appending)));
+        QVERIFY(!QFile::exists(t.path(QStringLiteral("logs/logtemp.txt"))));
+        QCOMPARE(t.client->log->count(), 0);
+        if (logGone) {
+            QCOMPARE(closedLogs(t).size(), 1);
+            QCOMPARE(t.readBytes(QStringLiteral("logs/") + closedLogs(t).first()), moving);
+        } else {
+            QCOMPARE(closedLogs(t), QStringList{closed.mid(5)});
+            QCOMPARE(t.readBytes(closed), held + moving);
+        }
     }
 
     void failedWriteDoesNotEndTheClient()

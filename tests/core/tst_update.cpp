@@ -7,6 +7,7 @@
 
 #include "tests/support/smalldisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -271,8 +272,8 @@ private slots:
         QVERIFY(t->client->menuform->ended);
     }
 
-    // The client ends for the setup on a disk without room for a closed log's whole copy: the
-    // entry past the 301st is appended to logtemp.txt, as no archive can take it.
+    // The client ends for the setup on a disk without room for a copy of the log: the entry past
+    // the 301st is appended to logtemp.txt, which becomes the closed log; every entry is on disk once.
     void acceptingTheNewVersionOnANearlyFullDiskKeepsEveryEntry()
     {
         if (::geteuid() != 0)
@@ -297,9 +298,11 @@ private slots:
         t->dialogs->pushButton(platform::Yes);
         m.updates_Click();
         QVERIFY(t->client->menuform->ended);
-        const QByteArray temp = t->readBytes(QStringLiteral("logs/logtemp.txt"));
+        QByteArray logs = t->readBytes(QStringLiteral("logs/logtemp.txt"));
+        for (const QString &closed : QDir(t->path(QStringLiteral("logs"))).entryList({QStringLiteral("log*.txt")}, QDir::Files))
+            logs += t->readBytes(QStringLiteral("logs/") + closed);
         for (int i = 0; i <= n; ++i)
-            QVERIFY2(temp.contains(entry(i).toLatin1() + "\r\n"), qPrintable(QStringLiteral("entry %1 is lost").arg(i)));
+            QVERIFY2(logs.count(entry(i).toLatin1() + "\r\n") == 1, qPrintable(QStringLiteral("entry %1 is not on disk once").arg(i)));
     }
 
     // The client ends for the setup on a full disk: the history cannot be saved, hist.dat keeps

@@ -119,6 +119,37 @@ private slots:
         QVERIFY(!exists);
     }
 
+    // A rename to a free name only: a taken name (a file or a folder) leaves both where they are,
+    // told apart from other failures.
+    void renameNewNeverReplaces()
+    {
+        const QString from = path("from.txt");
+        const QString to = path("to.txt");
+        QFile::remove(to);
+        putBytes(from, "moved\r\n");
+        bool exists = true;
+        QVERIFY(textfile::renameNew(from, to, nullptr, &exists));
+        QVERIFY(!exists);
+        QVERIFY(!QFile::exists(from));
+        QCOMPARE(bytesOf(to), QByteArray("moved\r\n"));
+
+        putBytes(from, "second\r\n");
+        QString error;
+        QVERIFY(!textfile::renameNew(from, to, &error, &exists));
+        QVERIFY(exists);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(bytesOf(from), QByteArray("second\r\n"));
+        QCOMPARE(bytesOf(to), QByteArray("moved\r\n"));
+        QVERIFY(QDir().mkpath(path("folder.txt")));
+        QVERIFY(!textfile::renameNew(from, path("folder.txt"), nullptr, &exists));
+        QVERIFY(exists);
+        QCOMPARE(bytesOf(from), QByteArray("second\r\n"));
+
+        QVERIFY(!textfile::renameNew(path("missing.txt"), path("other.txt"), nullptr, &exists));
+        QVERIFY(!exists);
+        QVERIFY(!QFile::exists(path("other.txt")));
+    }
+
     void writeIntoMissingFolderFails_data()
     {
         QTest::addColumn<int>("op");

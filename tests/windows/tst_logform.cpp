@@ -213,19 +213,19 @@ private slots:
     }
 
     // Save Log Now on an empty list: a closed log with the one entry " Log Saved.", then the list
-    // holds only " Log Saved and cleared."; a second one in the same second is appended to it.
+    // holds only " Log Saved and cleared." and logtemp.txt is gone until the next flush; a second
+    // one in the same second is appended to it.
     void saveLogNow()
     {
         One o;
         const QString temp = o.t.path("logs/logtemp.txt");
-        QVERIFY(platform::textfile::writeLines(temp, {"kept"}));
 
         o.log.logsave_Click();
 
         const QString closed = o.t.path("logs/log260304130512.txt");
         QCOMPARE(fileBytes(closed), crlf({Stamp + " Log Saved."}));
         QCOMPARE(o.log.entries(), QStringList{Stamp + " Log Saved and cleared."});
-        QCOMPARE(fileBytes(temp), crlf({"kept"}));
+        QVERIFY(!QFile::exists(temp));
 
         o.m.addLog(LogLine::message(o.t.clock->now(), "Msg to   ", "BOB", "a\r\nb"));
         o.log.logsave_Click();
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(fileBytes(closed), crlf({Stamp + " Log Saved.", Stamp + " Log Saved and cleared.",
                                           Stamp + "Msg to   BOB\t", "a", "b", "---", Stamp + " Log Saved."}));
         QCOMPARE(o.log.entries(), QStringList{Stamp + " Log Saved and cleared."});
-        QCOMPARE(QDir(o.t.path("logs")).entryList(QDir::Files).size(), 2);
+        QCOMPARE(QDir(o.t.path("logs")).entryList(QDir::Files | QDir::Hidden), QStringList{"log260304130512.txt"});
     }
 
     // A log that cannot be written stays in the list; the client goes on.

@@ -24,6 +24,7 @@
 //   backtab               a click on the groups tab, one into the compose box, then Shift+Tab;
 //                         "ok" and the focused list (grouptab, users) or "other"
 //   press HEX             a mouse click on the groups window's button with that caption
+//   savelog               View Logs (Tools menu), then a mouse click on the log window's "Save Log Now"
 //   input HEX             the text the next input box is answered with
 //   reply N HEX           answers what message window N shows (through the reply path)
 //   answer N HEX          types the answer into message window N and presses its Send; "ok" when
@@ -294,6 +295,10 @@ int main(int argc, char **argv)
                     return;
                 }
                 QTest::mouseClick(button, Qt::LeftButton);
+                out(QStringLiteral("ok"));
+            } else if (cmd == QLatin1String("savelog")) {
+                client.menuform->menutools_Click(8);
+                QTest::mouseClick(client.log->logsave, Qt::LeftButton);
                 out(QStringLiteral("ok"));
             } else if (cmd == QLatin1String("input")) {
                 static_cast<platform::ScriptedDialogs &>(*plat->dialogs).pushText(unhex(w.value(1)));
