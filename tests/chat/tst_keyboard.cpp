@@ -51,6 +51,9 @@ private slots:
         QTest::newRow("through the transcript backwards, back by Tab")
             << QStringList{"Ctrl+Shift+Tab", "Shift+Tab"} << QStringList{"transcript", "list"}
             << QStringList{"Tab", "Tab"} << QStringList{"transcript", "input"};
+        QTest::newRow("Shift+Tab through the transcript, back by Tab")
+            << QStringList{"Shift+Tab", "Shift+Tab"} << QStringList{"transcript", "list"}
+            << QStringList{"Tab", "Tab"} << QStringList{"transcript", "input"};
         QTest::newRow("Ctrl+Tab, back through the transcript by Tab and Ctrl+Tab")
             << QStringList{"Ctrl+Tab"} << QStringList{"list"} << QStringList{"Tab", "Ctrl+Tab"}
             << QStringList{"transcript", "input"};
