@@ -281,6 +281,20 @@ int Form1::screenHeightTwips() const
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // Tab keys move the focus between the user list and the two text boxes. The input box keeps a
+    // plain Tab, which types a Tab there; Ctrl+Tab leaves either box. Shift+Tab types nothing, so
+    // it goes back from both.
+    if ((watched == typedtxt || watched == chattxt) && type == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool back = key->key() == Qt::Key_Backtab
+                          || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        if (back || key->key() == Qt::Key_Tab) {
+            if (watched == typedtxt && !back && !(key->modifiers() & Qt::ControlModifier))
+                return false;
+            focusNextPrevChild(!back);
+            return true;
+        }
+    }
     if (watched == typedtxt && type == QEvent::KeyPress) {
         // Enter, with or without Shift, is key code 13; Ctrl+Enter is a line feed and breaks the line.
         const auto *key = static_cast<QKeyEvent *>(event);

@@ -10,6 +10,7 @@
 #include "core/menuform.h"
 #include "core/stepfailure.h"
 #include "platform/codec.h"
+#include "platform/shell.h"
 
 #include <QApplication>
 
@@ -18,6 +19,46 @@ namespace {
 qint64 versionNumber(qint64 major, qint64 minor, qint64 revision)
 {
     return major * 100000 + minor * 1000 + revision;
+}
+
+// The version as the page gives it: the text before any "~", of its first line only (the page's
+// line break is no part of it), and never longer than a short line: the offer shows it twice.
+QString pageVersion(const QString &page)
+{
+    constexpr qsizetype MaxVersionChars = 32;
+    QString version = page;
+    for (const QChar end : {QLatin1Char('~'), QLatin1Char('\r'), QLatin1Char('\n')})
+        if (const qsizetype at = version.indexOf(end); at >= 0)
+            version.truncate(at);
+    version.truncate(MaxVersionChars);
+    return version;
+}
+
+// The what's-new text (line breaks LF) as the offer shows it. The message box grows with its text
+// and lays all of it out before it shows, holding the window thread: a long text would push the
+// question and its buttons off the screen and freeze the client meanwhile. So the offer keeps the
+// first rows of the text, a line longer than a row counting as several, and says when it left
+// the rest out.
+QString whatsNewShown(const QString &news)
+{
+    constexpr qsizetype MaxRows = 15, RowChars = 60;
+    qsizetype rows = 0;
+    qsizetype from = 0;
+    while (from < news.size()) {
+        qsizetype end = news.indexOf(QLatin1Char('\n'), from);
+        if (end < 0)
+            end = news.size();
+        const qsizetype lineRows = qMax<qsizetype>(1, (end - from + RowChars - 1) / RowChars);
+        if (rows + lineRows > MaxRows) {
+            // The line that does not fit keeps the rows left; the text before it is whole.
+            const qsizetype kept = (MaxRows - rows) * RowChars;
+            QString shown = kept > 0 ? news.left(from + kept) : news.left(qMax<qsizetype>(0, from - 1));
+            return shown + QLatin1Char('\n') + QStringLiteral("(The rest is too long to show here.)");
+        }
+        rows += lineRows;
+        from = end + 1;
+    }
+    return news;
 }
 
 // The ModalGuard around one box of the check.
@@ -71,9 +112,7 @@ void FrmMain::updates_Click()
         return;
     }
 
-    QString version = latest;
-    if (const int tilde = int(version.indexOf(QLatin1Char('~'))); tilde >= 0)
-        version = version.left(tilde);
+    const QString version = pageVersion(latest);
     const int dot1 = int(version.indexOf(QLatin1Char('.')));
     const int dot2 = dot1 < 0 ? -1 : int(version.indexOf(QLatin1Char('.'), dot1 + 1));
     if (dot2 < 0) {
@@ -97,6 +136,7 @@ void FrmMain::updates_Click()
     if (!whatsnew.isEmpty()) {
         QString news = whatsnew;
         news.replace(QLatin1Char('~'), LF);
+        news = whatsNewShown(news);
         const QString rule = QString(72, QLatin1Char('-')) + LF;
         offer += rule + QStringLiteral("What's NEW in version ") + version + QStringLiteral("?") + LF + LF + news + LF +
                  rule;
@@ -107,11 +147,19 @@ void FrmMain::updates_Click()
     if (guardedBox(*this, offer, platform::YesNo, QStringLiteral("Tavix Instant Messaging Updater")) != platform::Yes)
         return;
 
-    guardedBox(*this, QStringLiteral("This program will close now."), platform::OKOnly);
-    // Without a setup under way the client stays: ending it would leave the user with nothing.
-    if (updateurl.isEmpty() || !client.p.shell->openUrl(updateurl)) {
+    // Without a setup under way the client stays: ending it would leave the user with nothing. An
+    // address that is no web address is told before the close notice, which would not come true.
+    const auto setupNotStarted = [&] {
         guardedBox(*this, QStringLiteral("The setup could not be started.") + LF + updateurl, platform::OKOnly,
                    QStringLiteral("Tavix Instant Messaging Updater"));
+    };
+    if (!platform::isWebAddress(updateurl)) {
+        setupNotStarted();
+        return;
+    }
+    guardedBox(*this, QStringLiteral("This program will close now."), platform::OKOnly);
+    if (!client.p.shell->openUrl(updateurl)) {
+        setupNotStarted();
         return;
     }
     tryStep([&] { SckUDP->close(); });

@@ -29,6 +29,11 @@ QUrl webUrl(const QString &address)
 
 }  // namespace
 
+bool isWebAddress(const QString &address)
+{
+    return webUrl(address).isValid();
+}
+
 bool Shell::openUrl(const QString &url)
 {
     const QUrl web = webUrl(url);

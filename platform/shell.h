@@ -13,6 +13,10 @@ enum class ShowState { Normal, Minimized };
 // from the environment, so that programs this one starts do not inherit it.
 bool startedMinimized();
 
+// True for an address openUrl hands on to the web browser: http or https with a host (an address
+// without its scheme, such as "www.example.com/page", is taken as http).
+bool isWebAddress(const QString &address);
+
 class Shell {
 public:
     virtual ~Shell() = default;

@@ -8,12 +8,17 @@
 #include "tests/support/smalldisk.h"
 
 #include <QDir>
+#include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QMessageBox>
 #include <QMutex>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <unistd.h>
@@ -138,6 +143,9 @@ private slots:
         QTest::newRow("same 1.5.3") << QByteArray("1.5.3") << "";
         QTest::newRow("older 1.5.2") << QByteArray("1.5.2") << "";
         QTest::newRow("same with line break") << QByteArray("1.5.3\r\n") << "";
+        QTest::newRow("1.5.4 with CR LF") << QByteArray("1.5.4\r\n") << "1.5.4";
+        QTest::newRow("1.5.4 with LF") << QByteArray("1.5.4\n") << "1.5.4";
+        QTest::newRow("1.5.4 with blank lines after it") << QByteArray("1.5.4\r\n\r\n") << "1.5.4";
         QTest::newRow("1.5.4 and more after ~") << QByteArray("1.5.4~fixes and more") << "1.5.4";
         QTest::newRow("1.6.0, smaller revision") << QByteArray("1.6.0") << "1.6.0";
         QTest::newRow("1.5.10") << QByteArray("1.5.10") << "1.5.10";
@@ -200,6 +208,111 @@ private slots:
         QCOMPARE(t->dialogs->texts().value(0),
                  "This is version 1.5.3\nAn UPDATED version (1.6.0) is available!\n\n" + block +
                      "\n(Note: This version will close before installing a newer version)\n\nWould you like to download now?");
+    }
+
+    // The offer in the real message box, with the user answering No by a click. Whatever the
+    // what's-new page holds, the box stands within the screen with its question and buttons, and
+    // the window thread goes on: a timer ticks while the page is put into the box. The longest
+    // pause is printed; it is bounded only by the limit of the two downloads.
+    void offerBoxFitsTheScreen_data()
+    {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QByteArray>("news");
+        QTest::addColumn<bool>("cut");   // the box says that the rest is not shown
+        QByteArray tilde, crlf;
+        for (int i = 1; i <= 100; ++i) {
+            const QByteArray line = "Fixed item " + QByteArray::number(i).rightJustified(3, '0');
+            tilde += line + "~";
+            crlf += line + "\r\n";
+        }
+        QCOMPARE(tilde.size(), 1500);
+        auto filled = [](const QByteArray &piece, qsizetype size) {
+            QByteArray page;
+            page.reserve(size);
+            while (page.size() < size)
+                page += piece;
+            return page;
+        };
+        QTest::newRow("two lines") << QByteArray("1.6.0") << QByteArray("Faster~Smaller") << false;
+        QTest::newRow("100 short lines by ~") << QByteArray("1.6.0") << tilde << true;
+        QTest::newRow("100 short lines by CR LF") << QByteArray("1.6.0") << crlf << true;
+        QTest::newRow("1 MB of lines") << QByteArray("1.6.0")
+                                       << filled("Messages to groups are sent faster~", qsizetype(1) << 20) << true;
+        QTest::newRow("16 MB of lines") << QByteArray("1.6.0")
+                                        << filled("Messages to groups are sent faster~", qsizetype(16) << 20) << true;
+        QTest::newRow("1 MB in one line of words") << QByteArray("1.6.0") << filled("faster ", qsizetype(1) << 20)
+                                                   << true;
+        QTest::newRow("1 MB without a blank") << QByteArray("1.6.0") << QByteArray(qsizetype(1) << 20, 'W') << true;
+        QTest::newRow("1 MB version page") << "1.6.0" + QByteArray(qsizetype(1) << 20, '0') << QByteArray("Faster")
+                                           << false;
+    }
+    void offerBoxFitsTheScreen()
+    {
+        QFETCH(QByteArray, version);
+        QFETCH(QByteArray, news);
+        QFETCH(bool, cut);
+        server_->setPage("/version.txt", version);
+        server_->setPage("/whatsnew.txt", news);
+        auto t = started();
+        FrmMain &m = t->main();
+        m.downloadTimeoutMs = 4000;
+        t->plat->dialogs = std::make_unique<platform::QtDialogs>();
+
+        QElapsedTimer clock;
+        qint64 lastTick = 0, longestPause = 0;
+        QTimer ticker;
+        ticker.setInterval(20);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longestPause = qMax(longestPause, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        // The user: once the offer is shown, it is looked at and answered No.
+        QRect box, room, noButton;
+        QString text;
+        QTimer user;
+        user.setInterval(20);
+        connect(&user, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *offer = qobject_cast<QMessageBox *>(w);
+                QAbstractButton *no = offer && offer->isVisible() ? offer->button(QMessageBox::No) : nullptr;
+                if (!no)
+                    continue;
+                user.stop();
+                box = offer->frameGeometry();
+                room = offer->screen()->availableGeometry();
+                noButton = QRect(no->mapToGlobal(QPoint()), no->size());
+                text = offer->text();
+                QTest::mouseClick(no, Qt::LeftButton);
+                return;
+            }
+        });
+        clock.start();
+        ticker.start();
+        user.start();
+        m.updates_Click();
+        ticker.stop();
+        user.stop();
+        qInfo("%s: the window thread paused at most %lld ms", QTest::currentDataTag(), longestPause);
+
+        QVERIFY2(!box.isNull(), "no offer was shown");
+        const QString where = QStringLiteral("the box %1x%2 at %3,%4 on a screen of %5x%6")
+                                  .arg(box.width()).arg(box.height()).arg(box.x()).arg(box.y())
+                                  .arg(room.width()).arg(room.height());
+        qInfo("%s: %s", QTest::currentDataTag(), qPrintable(where));
+        // Top to bottom on the screen, and its buttons whole. (A line without a blank may make the
+        // box a little wider than a narrow screen: the message box gives such a line the screen's
+        // width.)
+        QVERIFY2(box.top() >= room.top() && box.bottom() <= room.bottom(), qPrintable(where));
+        QVERIFY2(room.contains(noButton), qPrintable(where));
+        QVERIFY2(text.startsWith(QStringLiteral("This is version 1.5.3\nAn UPDATED version (1.6.0")), qPrintable(text.left(200)));
+        QVERIFY(text.endsWith(QStringLiteral("\n\nWould you like to download now?")));
+        QCOMPARE(text.contains(QStringLiteral("\n(The rest is too long to show here.)\n") + Rule), cut);
+        if (news.startsWith("Fixed item 001"))
+            QVERIFY(text.contains(QStringLiteral("\nFixed item 001")) && !text.contains(QStringLiteral("Fixed item 100")));
+        QVERIFY2(longestPause < 2 * m.downloadTimeoutMs, qPrintable(QString::number(longestPause)));
+        QCOMPARE(m.boxopen, 0);
+        QVERIFY(!t->client->menuform->ended);
+        QVERIFY(t->shell->calls.isEmpty());
     }
 
     void cannotConnect_data()
@@ -345,19 +458,24 @@ private slots:
         QCOMPARE(t->readBytes(QStringLiteral("hist.dat")), before);
     }
 
-    // A setup that cannot be opened (no address, or the desktop refuses it) leaves the client
-    // running, with its sockets, and says so.
+    // A setup that cannot be opened (no address, not a web address, or the desktop refuses it)
+    // leaves the client running, with its sockets, and says so. An address that is no web address
+    // is known before the close notice, which is then not shown.
     void setupThatCannotBeOpenedKeepsTheClient_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("no setup address") << "" << true;
-        QTest::newRow("refused by the desktop") << "http://downloads.example/tavixsetup.exe" << false;
+        QTest::addColumn<bool>("closeNotice");
+        QTest::newRow("no setup address") << "" << true << false;
+        QTest::newRow("blanks") << "   " << true << false;
+        QTest::newRow("a file address") << "file:///opt/tavixsetup.exe" << true << false;
+        QTest::newRow("refused by the desktop") << "http://downloads.example/tavixsetup.exe" << false << true;
     }
     void setupThatCannotBeOpenedKeepsTheClient()
     {
         QFETCH(QString, address);
         QFETCH(bool, opens);
+        QFETCH(bool, closeNotice);
         server_->setPage("/version.txt", "1.6.0");
         server_->setPage("/whatsnew.txt", "");
         auto t = started();
@@ -366,9 +484,11 @@ private slots:
         t->shell->result = opens;
         t->dialogs->pushButton(platform::Yes);
         m.updates_Click();
-        QCOMPARE(t->dialogs->texts().size(), 3);
-        QVERIFY2(t->dialogs->texts().value(2).startsWith(QStringLiteral("The setup could not be started.")),
-                 qPrintable(t->dialogs->texts().value(2)));
+        const QStringList texts = t->dialogs->texts();
+        QCOMPARE(texts.contains(QStringLiteral("This program will close now.")), closeNotice);
+        QCOMPARE(texts.size(), closeNotice ? 3 : 2);
+        QVERIFY2(texts.last().startsWith(QStringLiteral("The setup could not be started.")), qPrintable(texts.last()));
+        QCOMPARE(t->shell->calls.size(), closeNotice ? 1 : 0);
         QVERIFY(!t->client->menuform->ended);
         QVERIFY(tray(*t).isShown());
         QCOMPARE(m.SckUDP->state(), int(platform::sock::Open));

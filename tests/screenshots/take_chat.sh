@@ -61,6 +61,10 @@ type_in $ann_x $ann_y "Great, see you both at 12."
 sleep 1
 import -display "$display" -window root "$out/chat-two-desktops.png"
 import -display "$display" -window root -crop 345x466+$ann_x+$ann_y "$out/chat-window.png"
+# From the keyboard: Ctrl+Tab takes the focus from ANN's input box to the user list.
+xdotool key ctrl+Tab
+sleep 0.5
+import -display "$display" -window root -crop 345x466+$ann_x+$ann_y "$out/chat-keyboard-list.png"
 
 # The settings dialog over the first window.
 xdotool mousemove $((ann_x + 308)) $((ann_y + 41)) click 1

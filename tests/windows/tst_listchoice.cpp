@@ -132,7 +132,6 @@ struct Setup {
     std::function<void()> thenUnchosen;
     std::optional<QString> unchosen;
     QWidget *tabFrom = nullptr;         // where Shift+Tab starts; unset: the next widget after the list
-    bool tabKept = false;               // the next widget keeps Tab: the focus comes as Tab gives it
     QObject *runObject = nullptr;       // emits `runSignal` once each time the handler acts
     const char *runSignal = nullptr;
 
@@ -270,7 +269,6 @@ struct Setup {
             expected = "JOHN";
             runObject = chat->f().ListView1;
             runSignal = SIGNAL(itemChanged(QListWidgetItem *));
-            tabKept = true;   // the text boxes around the list take Tab and Shift+Tab as keys
         }
     }
 };
@@ -384,10 +382,7 @@ private slots:
             QVERIFY(!view->indexAt(at).isValid());
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         } else {
-            if (s.tabKept)
-                view->setFocus(Qt::BacktabFocusReason);
-            else
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
             QTRY_VERIFY(view->hasFocus());
         }
         QCoreApplication::processEvents();
