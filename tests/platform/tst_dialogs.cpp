@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -304,16 +305,30 @@ private slots:
         QStringList filters;
         QString selected, title, folder;
         WhenModal<QFileDialog> when([&](QFileDialog *dlg) {
+            // A failed wait below must not leave the dialog open for good.
+            const auto closeIfLeft = qScopeGuard([dlg] {
+                if (dlg->isVisible())
+                    dlg->reject();
+            });
             filters = dlg->nameFilters();
             selected = dlg->selectedNameFilter();
             title = dlg->windowTitle();
             folder = dlg->directory().absolutePath();
-            if (accept) {
-                dlg->selectFile(QStringLiteral("DING.WAV"));
-                QMetaObject::invokeMethod(dlg, "accept");   // protected in the file dialog
-            } else {
+            if (!accept) {
                 dlg->reject();
+                return;
             }
+            // The file is typed into the name field as a user does, once the dialog is active
+            // and the field has the focus. The dialog activates after it is shown; until then it
+            // rewrites an unfocused field from its list's selection, and once the field has the
+            // focus selectFile() no longer touches it, so acting before that state races it.
+            auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setFocus();
+            QTRY_VERIFY_WITH_TIMEOUT(dlg->isActiveWindow() && name->hasFocus(), 30000);
+            name->setText(result);
+            QTRY_COMPARE_WITH_TIMEOUT(dlg->selectedFiles(), QStringList{tmp.filePath(result)}, 30000);
+            QMetaObject::invokeMethod(dlg, "accept");   // protected in the file dialog
         });
         QtDialogs dialogs;
         const QString chosen = dialogs.openFileName("Select Sound file", tmp.filePath("tone.wav"),
