@@ -72,8 +72,12 @@ bool SingleInstance::tryLock()
     // A few rounds at most: another round is needed only when the holder removed the file between
     // this copy's open and its lock.
     for (int round = 0; round < 100; ++round) {
-        // Not inherited by programs this one starts: they must not hold its lock after it ends.
-        const int fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // Not inherited by programs this one starts: they must not hold its lock after it ends. A
+        // file that cannot be written is locked all the same.
+        const int flags = O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+        int fd = ::open(path.constData(), O_RDWR | flags, 0600);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(path.constData(), O_RDONLY | flags, 0600);
         if (fd < 0)
             break;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -90,6 +94,11 @@ bool SingleInstance::tryLock()
         if (::fstat(fd, &locked) == 0 && ::stat(path.constData(), &named) == 0 && locked.st_dev == named.st_dev &&
             locked.st_ino == named.st_ino) {
             fd_ = fd;
+            // The holder's process id, for whoever looks into the folder; the lock does not rest on it.
+            const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+            if (::ftruncate(fd, 0) != 0 || ::write(fd, pid.constData(), size_t(pid.size())) != pid.size()) {
+                // A lock file that cannot be written serves as well.
+            }
             return true;
         }
         ::close(fd);
