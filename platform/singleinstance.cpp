@@ -94,11 +94,11 @@ bool SingleInstance::tryLock()
         if (::fstat(fd, &locked) == 0 && ::stat(path.constData(), &named) == 0 && locked.st_dev == named.st_dev &&
             locked.st_ino == named.st_ino) {
             fd_ = fd;
-            // The holder's process id, for whoever looks into the folder; the lock does not rest on it.
+            // The holder's process id, for whoever looks into the folder. The lock does not rest on
+            // it: a lock file that cannot be written serves as well.
             const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-            if (::ftruncate(fd, 0) != 0 || ::write(fd, pid.constData(), size_t(pid.size())) != pid.size()) {
-                // A lock file that cannot be written serves as well.
-            }
+            [[maybe_unused]] const bool written =
+                ::ftruncate(fd, 0) == 0 && ::write(fd, pid.constData(), size_t(pid.size())) == pid.size();
             return true;
         }
         ::close(fd);
