@@ -144,6 +144,13 @@ public:
     // now and every other preference as last saved (the name and port changes save at once).
     void saveNameAndPorts();
     void saveusers_Click();
+    // saveusers_Click after the directory gained or renamed a user. A users file that could not
+    // be written is told once, not again until it has been written; a failure of the settings
+    // file alone goes to the standard error only (it is told when the user saves or quits).
+    void saveDirectory();
+    bool directorySaveFailureTold = false;
+    // Rewrites one of the client's files; a failure (ClientError) names the file.
+    void writeClientFile(const QString &path, const QStringList &lines);
     // The readers and writers of the two files' lines, without the files: loadusers_Click and
     // saveusers_Click run them on what they read and write.
     void readSettingsLines(const QStringList &lines);   // fills the store and the main window

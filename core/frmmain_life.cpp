@@ -291,9 +291,7 @@ void FrmMain::WriteDefaultSettings()
         keyLine("AUTOCHECKUSERS", QStringLiteral("0")),
         QString(),
     };
-    QString error;
-    if (!client.p.files.writeLines(client.path(QStringLiteral("settings.txt")), lines, &error))
-        throw ClientError(errnum::PathFileAccess, error);
+    writeClientFile(client.path(QStringLiteral("settings.txt")), lines);
 }
 
 bool FrmMain::askDisplayName()

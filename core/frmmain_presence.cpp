@@ -80,5 +80,5 @@ void FrmMain::PresenceUpdate(const QString &CurrentMessage)
     if (client.groups)
         client.groups->memberLearned(address, name);
     showUserName(name);
-    saveusers_Click();
+    saveDirectory();
 }

@@ -290,9 +290,7 @@ void FrmMain::loadusers_Click()
     const QString usersPath = client.path(QStringLiteral("users.txt"));
     if (s.startclearusers->value() == 1 && cachecleared == 0)
         step([&] {
-            QString error;
-            if (!client.p.files.writeLines(usersPath, {ownUsersLine()}, &error))
-                throw ClientError(errnum::PathFileAccess, error);
+            writeClientFile(usersPath, {ownUsersLine()});
             cachecleared = 1;
         });
 
@@ -375,11 +373,20 @@ QStringList FrmMain::settingsLines() const
     return out;
 }
 
-void FrmMain::writeSettings(const QStringList &lines)
+void FrmMain::writeClientFile(const QString &path, const QStringList &lines)
 {
     QString error;
-    if (!client.p.files.writeLines(client.path(QStringLiteral("settings.txt")), lines, &error))
-        throw ClientError(errnum::PathFileAccess, error);
+    if (client.p.files.writeLines(path, lines, &error))
+        return;
+    // A file held because it could not be read is refused by a text that names it already.
+    if (!client.p.files.isHeld(path))
+        error = QStringLiteral("Cannot save ") + path + QStringLiteral(": ") + error;
+    throw ClientError(errnum::PathFileAccess, error);
+}
+
+void FrmMain::writeSettings(const QStringList &lines)
+{
+    writeClientFile(client.path(QStringLiteral("settings.txt")), lines);
 }
 
 void FrmMain::saveallsettings_Click()
@@ -429,14 +436,62 @@ void FrmMain::saveNameAndPorts()
     KillProcess(QStringLiteral("tavixwatchdog.exe"));
 }
 
+namespace {
+
+struct UsersSave {
+    std::optional<StepFailure> users, settings;
+};
+
+// The two writes of saveusers_Click: the settings are saved also when the users file cannot be.
+UsersSave saveUsersAndSettings(FrmMain &m)
+{
+    UsersSave save;
+    save.users = tryStep([&] { m.writeClientFile(m.client.path(QStringLiteral("users.txt")), m.usersLines()); });
+    save.settings = tryStep([&] { m.saveallsettings_Click(); });
+    return save;
+}
+
+// One failure for the box: the first one's number, each failure's text on a line of its own.
+StepFailure joined(const std::optional<StepFailure> &first, const std::optional<StepFailure> &second)
+{
+    if (!first)
+        return *second;
+    StepFailure f = *first;
+    if (second)
+        f.text += QStringLiteral("\r\n") + second->text;
+    return f;
+}
+
+}  // namespace
+
 void FrmMain::saveusers_Click()
 {
-    // The settings are saved also when the users file cannot be: the first failure is reported.
-    QString error;
-    const bool saved = client.p.files.writeLines(client.path(QStringLiteral("users.txt")), usersLines(), &error);
-    saveallsettings_Click();
-    if (!saved)
-        throw ClientError(errnum::PathFileAccess, error);
+    const UsersSave save = saveUsersAndSettings(*this);
+    if (!save.users && !save.settings)
+        return;
+    const StepFailure failure = joined(save.users, save.settings);
+    throw ClientError(failure.number, failure.text);
+}
+
+void FrmMain::saveDirectory()
+{
+    const UsersSave save = saveUsersAndSettings(*this);
+    if (save.settings)
+        qWarning("Saving the settings failed: %s", qPrintable(save.settings->text));
+    if (!save.users) {
+        directorySaveFailureTold = false;
+        return;
+    }
+    qWarning("Saving the known users failed: %s", qPrintable(save.users->text));
+    if (directorySaveFailureTold || client.menuform->ended)
+        return;
+    directorySaveFailureTold = true;
+    const StepFailure failure = joined(save.users, save.settings);
+    // Inside a window that holds the guard already (the Tools menu's), the box leaves it to that window.
+    if (boxopen == 1)
+        client.msgBox(common::errorBoxText(failure.number, failure.text));
+    else
+        showGeneralError(failure.number, failure.text);
 }
 
 void FrmMain::KillProcess(const QString &name)

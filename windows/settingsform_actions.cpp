@@ -173,11 +173,7 @@ void SettingsForm::GlyphButton8_Click()
 void SettingsForm::autoclean_Click()
 {
     FrmMain &m = *client.frmMain;
-    step([&] {
-        QString error;
-        if (!client.p.files.writeLines(client.path(QStringLiteral("users.txt")), {m.ownUsersLine()}, &error))
-            throw ClientError(errnum::PathFileAccess, error);
-    });
+    step([&] { m.writeClientFile(client.path(QStringLiteral("users.txt")), {m.ownUsersLine()}); });
     acchanged = 1;
     m.getusersSafely();
 }

@@ -6,6 +6,8 @@
 #include "common/version.h"
 #include "platform/codec.h"
 
+#include "tests/support/crashedlock.h"
+
 #include <QDir>
 #include <QTimer>
 #include <QtTest>
@@ -260,11 +262,24 @@ private slots:
         QCOMPARE(t.f().myname, "ALLAN");
     }
 
+    // The first copy starts at once also over what a killed copy left of its lock; the second is
+    // refused.
+    void secondCopyIsRefused_data()
+    {
+        QTest::addColumn<QString>("leftover");   // what a killed copy left in the lock folder
+        QTest::newRow("clean folder") << QString();
+        for (const QString &leftover : crashedlock::leftovers())
+            QTest::newRow(qPrintable(leftover)) << leftover;
+    }
     void secondCopyIsRefused()
     {
+        QFETCH(QString, leftover);
         QTemporaryDir locks;
+        QVERIFY(crashedlock::leave(Chat::exeFileName(), locks.path(), leftover));
         TestChat first(segment, "10.0.0.1", "alice", locks.path());
         first.start("ANN");
+        QVERIFY(!first.chat->ended);
+        QCOMPARE(first.dialogs->texts(), QStringList());
         segment.sent.clear();
         TestChat second(segment, "10.0.0.1", "alice", locks.path());
         second.start("ANN");

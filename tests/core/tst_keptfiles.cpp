@@ -4,8 +4,10 @@
 
 #include "windows/groupsform.h"
 #include "windows/settingsform.h"
+#include "common/text.h"
 #include "core/stepfailure.h"
 
+#include "tests/support/clicks.h"
 #include "tests/support/filelimits.h"
 #include "tests/support/smalldisk.h"
 
@@ -14,6 +16,7 @@
 #include <QtTest>
 
 #include <optional>
+#include <unistd.h>
 
 using namespace life;
 using filelimits::FileSizeLimit;
@@ -52,7 +55,8 @@ class TestKeptFiles : public QObject {
     platform::MemorySegment segment;
 
 private slots:
-    // boxes: the error boxes in order; %1 stands for the damaged file's path.
+    // boxes: the error boxes in order; %1 stands for the damaged file's path, {users.txt} and
+    // {settings.txt} for those files' paths.
     void damagedFileIsKept_data()
     {
         QTest::addColumn<QString>("file");
@@ -61,18 +65,23 @@ private slots:
         const QString cannotRead = box(QStringLiteral("Cannot read %1"));
         const QString held = box(QStringLiteral("%1 could not be read, so it was not overwritten"));
         const QString full = box(QStringLiteral("File too large"));
-        // Start, preferences' Save, quit.
+        const QString settingsFull = box(QStringLiteral("Cannot save {settings.txt}: File too large"));
+        const QString bothFull = box(QStringLiteral("Cannot save {users.txt}: File too large\r\n"
+                                                    "Cannot save {settings.txt}: File too large"));
+        // Start, preferences' Save, quit (the new user is kept in users.txt).
         QTest::newRow("settings.txt unreadable") << "settings.txt" << "unreadable" << QStringList{cannotRead, held, held};
-        // Start, the preferences' Save (which reads the files again), quit.
-        QTest::newRow("users.txt unreadable") << "users.txt" << "unreadable" << QStringList{cannotRead, cannotRead, held};
+        // Start, the new user, the preferences' Save (which reads the files again), quit.
+        QTest::newRow("users.txt unreadable") << "users.txt" << "unreadable"
+                                              << QStringList{cannotRead, held, cannotRead, held};
         // Start, the groups' Save.
         QTest::newRow("groups.txt unreadable") << "groups.txt" << "unreadable" << QStringList{cannotRead, held};
         // Start, the preferences' Save (the buttons, after the settings).
         QTest::newRow("buttons.txt unreadable") << "buttons.txt" << "unreadable" << QStringList{cannotRead, held};
-        // Preferences' Save, groups' Save, quit: every rewrite fails, none reports success.
-        QTest::newRow("settings.txt, disk full") << "settings.txt" << "full" << QStringList{full, full, full};
-        QTest::newRow("users.txt, disk full") << "users.txt" << "full" << QStringList{full, full, full};
-        QTest::newRow("groups.txt, disk full") << "groups.txt" << "full" << QStringList{full, full, full};
+        // The new user, preferences' Save, groups' Save, quit: every rewrite fails, none reports success.
+        QTest::newRow("settings.txt, disk full") << "settings.txt" << "full"
+                                                 << QStringList{bothFull, settingsFull, full, bothFull};
+        QTest::newRow("users.txt, disk full") << "users.txt" << "full" << QStringList{bothFull, settingsFull, full, bothFull};
+        QTest::newRow("groups.txt, disk full") << "groups.txt" << "full" << QStringList{bothFull, settingsFull, full, bothFull};
     }
     void damagedFileIsKept()
     {
@@ -120,8 +129,11 @@ private slots:
         for (const QString &text : t.dialogs->texts())
             if (text.startsWith(QLatin1String("Error :")))
                 shown << text;
-        for (QString &b : boxes)
+        for (QString &b : boxes) {
             b.replace(QLatin1String("%1"), path);
+            b.replace(QLatin1String("{users.txt}"), t.path(QStringLiteral("users.txt")));
+            b.replace(QLatin1String("{settings.txt}"), t.path(QStringLiteral("settings.txt")));
+        }
         QVERIFY2(shown == boxes, qPrintable(shown.join(QStringLiteral(" | "))));
     }
     // A start-up step that fails before the users file is read (the autostart entry cannot be
@@ -246,6 +258,126 @@ private slots:
         // The next read resets the file.
         t.main().loadusers_Click();
         QCOMPARE(t.readLines(QStringLiteral("users.txt")), QStringList{"[PC1\\ALICE]=ALICE LEE"});
+    }
+    // A new user arrives while the program folder cannot take the users file: the user is told
+    // once which files were not saved, not again for the next new user; once a save works again
+    // the users are remembered, and a later failure is told again.
+    void newUserThatCannotBeSavedIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("why");   // {file}: the file's path
+        QTest::newRow("read-only program folder") << "read-only" << "Existing file {file} is not writable";
+        QTest::newRow("disk full") << "full" << "No space left on device";
+    }
+    void newUserThatCannotBeSavedIsToldOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, why);
+        if (::geteuid() != 0)
+            QSKIP("Only root can mount the read-only folder or the small disk this test needs");
+        TestClient t(segment);
+        std::unique_ptr<filelimits::SmallDisk> disk;
+        if (fault == QLatin1String("full")) {
+            disk = programFolderOnSmallDisk(t, QStringLiteral("64k"));
+            QVERIFY2(disk->mounted(), "cannot mount a tmpfs");
+        }
+        t.writeLines(QStringLiteral("settings.txt"), settingsFile(QStringLiteral("ALICE"), {{"STARTWITHWINDOWS", "0"}}));
+        start(t);
+        t.dispatchAll();
+        const QStringList stored = t.readLines(QStringLiteral("users.txt"));
+
+        std::optional<filelimits::ReadOnlyBind> readOnly;
+        auto failFromNowOn = [&] {
+            if (disk)
+                return disk->fill();
+            readOnly.emplace(t.dir.path());
+            return readOnly->ok();
+        };
+        auto workFromNowOn = [&] {
+            if (disk)
+                return disk->release(32 * 1024);
+            readOnly.reset();
+            return true;
+        };
+        auto arrives = [&](const QString &user) {
+            t.receive(QStringLiteral("**-[PC-%1\\%1]=%1").arg(user));
+            t.dispatchAll();
+            return shownUsers(t.main()).contains(common::properCase(user));
+        };
+        auto errorBoxes = [&] { return t.dialogs->texts().filter(QStringLiteral("Error :")); };
+        auto notSaved = [&](const char *file) {
+            const QString path = t.path(QString::fromLatin1(file));
+            return QStringLiteral("Cannot save ") + path + QStringLiteral(": ") + QString(why).replace(QLatin1String("{file}"), path);
+        };
+        const QString told = box(notSaved("users.txt") + QStringLiteral("\r\n") + notSaved("settings.txt"));
+
+        QVERIFY(failFromNowOn());
+        QVERIFY(arrives(QStringLiteral("BOB")));
+        QCOMPARE(errorBoxes(), QStringList{told});
+        QVERIFY(arrives(QStringLiteral("CAROL")));
+        QCOMPARE(errorBoxes(), QStringList{told});
+        QCOMPARE(t.readLines(QStringLiteral("users.txt")), stored);
+
+        QVERIFY(workFromNowOn());
+        QVERIFY(arrives(QStringLiteral("DAVE")));
+        QCOMPARE(errorBoxes(), QStringList{told});
+        const QStringList remembered = t.readLines(QStringLiteral("users.txt"));
+        for (const char *user : {"[PC-BOB\\BOB]=BOB", "[PC-CAROL\\CAROL]=CAROL", "[PC-DAVE\\DAVE]=DAVE"})
+            QVERIFY2(remembered.contains(QLatin1String(user)), user);
+
+        QVERIFY(failFromNowOn());
+        QVERIFY(arrives(QStringLiteral("ERIN")));
+        QCOMPARE(errorBoxes(), QStringList({told, told}));
+        QCOMPARE(t.readLines(QStringLiteral("users.txt")), remembered);
+        QCOMPARE(t.main().boxopen, 0);
+    }
+    // Every other write of the two files names the file it could not save, in a read-only program
+    // folder: the first run's settings file, the users-file reset of the start, Auto Clean.
+    void otherWritesOfTheTwoFilesNameThem_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("first run") << "first run" << "settings.txt";
+        QTest::newRow("users reset at the start") << "reset" << "users.txt";
+        QTest::newRow("Auto Clean") << "auto clean" << "users.txt";
+    }
+    void otherWritesOfTheTwoFilesNameThem()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, file);
+        if (::geteuid() != 0)
+            QSKIP("Only root can make the read-only folder this test needs");
+        TestClient t(segment);
+        const QStringList users = {"[PC1\\ALICE]=ALICE", "[PC2\\BOB]=BOB"};
+        if (write != QLatin1String("first run")) {
+            const QMap<QString, QString> keys{{"STARTWITHWINDOWS", "0"},
+                                              {"STARTCLEARUSERCACHE", write == QLatin1String("reset") ? "1" : "0"}};
+            t.writeLines(QStringLiteral("settings.txt"), settingsFile(QStringLiteral("ALICE"), keys));
+            t.writeLines(QStringLiteral("users.txt"), users);
+        }
+        std::optional<filelimits::ReadOnlyBind> readOnly;
+        if (write != QLatin1String("auto clean")) {
+            readOnly.emplace(t.dir.path());
+            QVERIFY(readOnly->ok());
+        }
+        start(t);
+        QVERIFY(!t.client->menuform->ended);
+        if (write == QLatin1String("auto clean")) {
+            readOnly.emplace(t.dir.path());
+            QVERIFY(readOnly->ok());
+            SettingsForm &s = *t.client->settings;
+            s.show();
+            clickTab(s.SSTab1, 4);
+            QTRY_VERIFY_WITH_TIMEOUT(s.autoclean->isVisible(), 10000);
+            QTest::mouseClick(s.autoclean, Qt::LeftButton);
+            s.hide();
+        }
+        const QString named = QStringLiteral("Error :Cannot save ") + t.path(file) + QStringLiteral(": ");
+        const QStringList shown = t.dialogs->texts();
+        QVERIFY2(shown.filter(named).size() == 1 && shown.filter(named).first().startsWith(named),
+                 qPrintable(shown.join(QStringLiteral(" | "))));
+        if (write != QLatin1String("first run"))
+            QCOMPARE(t.readLines(QStringLiteral("users.txt")), users);
     }
     // A name change reads settings.txt again (to keep the saved preferences) through the run's
     // read guard: a file that became unreadable during the run is then held from every later

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -212,6 +213,37 @@ private slots:
         QCOMPARE(t.dialogs->texts().filter(QStringLiteral("hist.dat")), QStringList{box});
         QVERIFY(!endedAtBox.isEmpty() && !endedAtBox.contains(true));
         QCOMPARE(t.readBytes(QStringLiteral("hist.dat")), stored);
+    }
+
+    // The disk is full when the user quits: the box tells which files of the known users and the
+    // preferences were not saved, in one box, and both files keep what they held.
+    void usersAndSettingsThatCannotBeSavedAtQuitAreNamed()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Only root can mount the small disk this test fills");
+        TestClient t(segment, QStringLiteral("10.0.0.9"));
+        const auto disk = programFolderOnSmallDisk(t, QStringLiteral("64k"));
+        QVERIFY2(disk->mounted(), "cannot mount a tmpfs");
+        t.writeLines(QStringLiteral("settings.txt"), settingsFile());
+        start(t);
+        t.receive(QStringLiteral("**-[PC2\\BOB]=BOB"));
+        t.dispatchAll();
+        const QByteArray users = t.readBytes(QStringLiteral("users.txt"));
+        const QByteArray settings = t.readBytes(QStringLiteral("settings.txt"));
+        QVERIFY(users.contains("[PC2\\BOB]=BOB"));
+        QVERIFY2(disk->fill(), "the tmpfs did not fill up");
+
+        t.dialogs->pushButton(platform::No);
+        t.main().spotx_Click();
+
+        QVERIFY(t.client->menuform->ended);
+        const QString box = QStringLiteral("Error :Cannot save %1: No space left on device\r\n"
+                                           "Cannot save %2: No space left on device\r\nError #75")
+                                .arg(t.path(QStringLiteral("users.txt")), t.path(QStringLiteral("settings.txt")));
+        QCOMPARE(t.dialogs->texts().filter(QRegularExpression(QStringLiteral("users\\.txt|settings\\.txt"))),
+                 QStringList{box});
+        QCOMPARE(t.readBytes(QStringLiteral("users.txt")), users);
+        QCOMPARE(t.readBytes(QStringLiteral("settings.txt")), settings);
     }
 
     void sessionEndKeepsTheHistory()

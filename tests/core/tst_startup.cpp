@@ -8,6 +8,8 @@
 #include "windows/historyform.h"
 #include "windows/settingsform.h"
 
+#include "tests/support/crashedlock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -81,12 +83,24 @@ private slots:
         QCOMPARE(m.allusers->item(0)->text(), QStringLiteral("Bob"));
     }
 
+    // The first copy starts at once also over what a killed copy left of its lock; the second is
+    // refused.
+    void secondCopyIsRefusedBeforeTouchingAnything_data()
+    {
+        QTest::addColumn<QString>("leftover");   // what a killed copy left in the lock folder
+        QTest::newRow("clean folder") << QString();
+        for (const QString &leftover : crashedlock::leftovers())
+            QTest::newRow(qPrintable(leftover)) << leftover;
+    }
     void secondCopyIsRefusedBeforeTouchingAnything()
     {
+        QFETCH(QString, leftover);
         TestClient first(segment);
         first.writeLines(QStringLiteral("settings.txt"), settingsFile());
+        QVERIFY(crashedlock::leave(Client::exeFileName(), first.plat->lockFolder, leftover));
         start(first);
         QVERIFY(!first.client->menuform->ended);
+        QCOMPARE(first.dialogs->texts(), QStringList());
 
         TestClient second(segment, QStringLiteral("10.0.0.2"));
         second.plat->lockFolder = first.plat->lockFolder;

@@ -2,6 +2,8 @@
 #include "logviewer/richtextbox.h"
 #include "testviewer.h"
 
+#include "tests/support/crashedlock.h"
+
 #include <QtTest>
 
 using namespace logviewer;
@@ -21,6 +23,7 @@ private slots:
     void startedMinimised();
     void emptyFolder();
     void missingFolderEndsTheProgram();
+    void secondCopyEnds_data();
     void secondCopyEnds();
     void openingRows_data();
     void openingRows();
@@ -110,10 +113,23 @@ void TstLogList::missingFolderEndsTheProgram()
     QCOMPARE(t.form().rowCount(), 0);
 }
 
+// The first copy starts at once also over what a killed copy left of its lock; the second ends.
+void TstLogList::secondCopyEnds_data()
+{
+    QTest::addColumn<QString>("leftover");   // what a killed copy left in the lock folder
+    QTest::newRow("clean folder") << QString();
+    for (const QString &leftover : crashedlock::leftovers())
+        QTest::newRow(qPrintable(leftover)) << leftover;
+}
+
 void TstLogList::secondCopyEnds()
 {
+    QFETCH(QString, leftover);
     TestViewer first("three");
+    QVERIFY(crashedlock::leave(QStringLiteral("tavixlogviewer"), first.plat->lockFolder, leftover));
     first.start();
+    QVERIFY(!first.viewer->ended);
+    QCOMPARE(first.dialogs->texts(), QStringList());
     TestViewer second("three");
     second.plat->lockFolder = first.plat->lockFolder;
     second.viewer = std::make_unique<LogViewer>(*second.plat);

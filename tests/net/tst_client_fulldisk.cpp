@@ -120,9 +120,11 @@ private slots:
         QCOMPARE(alice.dump("users").filter(QStringLiteral("USER")).size(), 16);
         QCOMPARE(alice.call("close no"), "ok");
 
-        // The quit's save failed and said so.
+        // The quit's save failed and said so, naming the files.
         const QStringList boxes = alice.dump("boxes");
-        QVERIFY2(boxes.contains(QStringLiteral("Error :No space left on device\r\nError #75")), qPrintable(boxes.join(" | ")));
+        const QString notSaved = QStringLiteral("Error :Cannot save %1/users.txt: No space left on device\r\n"
+                                                "Cannot save %1/settings.txt: No space left on device\r\nError #75").arg(app);
+        QVERIFY2(boxes.contains(notSaved), qPrintable(boxes.join(" | ")));
         for (const QString &f : files) {
             const QByteArray now = bytesOf(app + "/" + f);
             if (!QFile::exists(app + "/" + f)) {

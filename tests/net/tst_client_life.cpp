@@ -5,6 +5,8 @@
 
 #include "platform/codec.h"
 
+#include "tests/support/crashedlock.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -166,6 +168,31 @@ private slots:
         QCOMPARE(bob.call("send t 255.255.255.255 4111 " + NetPeer::hex("***[PC2\\BOB]=BOB")), "ok");
         QCOMPARE(bob.receiveTexts("l", 0, 4), QStringList({"***[PC2\\BOB]=BOB", "**-[PC1\\ALICE]=ALICE", "**-[PC1\\ALICE]=ALICE"}));
         QVERIFY(alice.runningLog().contains(QStringLiteral("Tavix IM.\t\r\n---")));
+        QCOMPARE(client->state(), QProcess::Running);
+    }
+
+    // What a killed run left of its lock in the runtime folder: the client starts at once all the
+    // same and announces itself.
+    void lockLeftByACrashDoesNotBlockTheStart_data()
+    {
+        QTest::addColumn<QString>("leftover");
+        for (const QString &leftover : crashedlock::leftovers())
+            QTest::newRow(qPrintable(leftover)) << leftover;
+    }
+    void lockLeftByACrashDoesNotBlockTheStart()
+    {
+        QFETCH(QString, leftover);
+        NetLab lab(2);
+        NETLAB_REQUIRE(lab);
+        NetPeer bob(lab, lab.host(1));
+        QCOMPARE(bob.call("new l"), "ok");
+        QCOMPARE(bob.call("bind l 4111"), "ok 4111");
+
+        Installed alice;
+        QVERIFY(crashedlock::leave(QStringLiteral("tavixim"), alice.home() + QStringLiteral("/run"), leftover));
+        QProcess *client = lab.start(lab.host(0), alice.program(), {QStringLiteral("/m")}, alice.env());
+        QVERIFY(client->waitForStarted(10000));
+        QCOMPARE(bob.receiveTexts("l", 2, 4).count("***[PC1\\ALICE]=ALICE"), 2);
         QCOMPARE(client->state(), QProcess::Running);
     }
 

@@ -1,5 +1,7 @@
 #include "platform/singleinstance.h"
 
+#include "tests/support/crashedlock.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -11,12 +13,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <pwd.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -26,13 +31,14 @@ constexpr char kHelperVar[] = "TAVIX_TST_LOCK_HELPER";
 
 // A second copy of a program: this test executable started with TAVIX_TST_LOCK_HELPER set to
 // "<program>\n<folder>". It reports "locked" or "refused" on its output, then holds on until
-// its input closes (or it is killed).
+// its input closes (or it is killed). A copy that starts a program (startsProgram) starts "sleep"
+// detached once it has tried and reports that program's process id on the next line.
 class Copy {
 public:
-    Copy(const QString &program, const QString &folder)
+    Copy(const QString &program, const QString &folder, bool startsProgram = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kHelperVar, program + '\n' + folder);
+        env.insert(kHelperVar, program + '\n' + folder + (startsProgram ? "\nstart" : ""));
         proc.setProcessEnvironment(env);
         proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc.start(QCoreApplication::applicationFilePath(), {});
@@ -44,7 +50,7 @@ public:
             proc.waitForFinished(30000);
         }
     }
-    // "locked" or "refused" once the copy has tried.
+    // "locked" or "refused" once the copy has tried; the next call gives the next line.
     QString answer()
     {
         QElapsedTimer t;
@@ -88,6 +94,11 @@ public:
             SingleInstance lock(args.value(0), args.value(1));
             const bool ok = lock.tryLock();
             std::cout << (ok ? "locked" : "refused") << std::endl;
+            if (args.value(2) == QLatin1String("start")) {
+                qint64 pid = 0;
+                QProcess::startDetached(QStringLiteral("sleep"), {QStringLiteral("600")}, QString(), &pid);
+                std::cout << pid << std::endl;
+            }
             std::string line;
             while (std::getline(std::cin, line)) {
             }
@@ -189,6 +200,88 @@ private slots:
         SingleInstance a(name);
         QVERIFY(a.tryLock());
         QCOMPARE(QDir(runtime).entryList({name + "*"}, QDir::Files).size(), 1);
+    }
+
+    // What a copy killed at a bad moment leaves never keeps the program from starting, and the copy
+    // that starts then holds the lock as any other.
+    void crashLeftoversNeverBlock_data()
+    {
+        QTest::addColumn<QString>("leftover");
+        for (const QString &leftover : crashedlock::leftovers())
+            QTest::newRow(qPrintable(leftover)) << leftover;
+    }
+    void crashLeftoversNeverBlock()
+    {
+        QFETCH(QString, leftover);
+        QTemporaryDir folder;
+        QVERIFY(crashedlock::leave("tavixim", folder.path(), leftover));
+
+        Copy first("tavixim", folder.path());
+        QCOMPARE(first.answer(), QString("locked"));
+        SingleInstance here("tavixim", folder.path());
+        QVERIFY(!here.tryLock());
+        Copy second("tavixim", folder.path());
+        QCOMPARE(second.answer(), QString("refused"));
+        QVERIFY(second.quit());
+        QVERIFY(first.quit());
+        QVERIFY(here.tryLock());
+    }
+
+    // Copies started at the same moment: exactly one runs, also over an empty lock left by a
+    // crash; where the copy holding the lock ends at that very moment, never more than one.
+    void simultaneousStartsLeaveOneRunning()
+    {
+        for (int round = 0; round < 12; ++round) {
+            QTemporaryDir folder;
+            std::unique_ptr<Copy> holder;
+            if (round % 3 == 1)
+                QVERIFY(crashedlock::leave("tavixchat", folder.path(), crashedlock::leftovers().first()));
+            if (round % 3 == 2) {
+                holder = std::make_unique<Copy>("tavixchat", folder.path());
+                QCOMPARE(holder->answer(), QString("locked"));
+            }
+            std::vector<std::unique_ptr<Copy>> copies;
+            for (int i = 0; i < 6; ++i)
+                copies.push_back(std::make_unique<Copy>("tavixchat", folder.path()));
+            if (holder)
+                QVERIFY(holder->quit());
+            int locked = 0;
+            for (auto &copy : copies) {
+                const QString answer = copy->answer();
+                QVERIFY2(answer == "locked" || answer == "refused", qPrintable(answer));
+                locked += answer == "locked";
+            }
+            if (holder)
+                QVERIFY2(locked <= 1, qPrintable(QString("round %1: %2 copies run").arg(round).arg(locked)));
+            else
+                QVERIFY2(locked == 1, qPrintable(QString("round %1: %2 copies run").arg(round).arg(locked)));
+            // The one that says it runs holds the lock; with none running the program may start.
+            SingleInstance here("tavixchat", folder.path());
+            QCOMPARE(here.tryLock(), locked == 0);
+            for (auto &copy : copies)
+                QVERIFY(copy->quit());
+        }
+    }
+
+    // A program that a copy started does not hold the copy's lock: once the copy is killed, the
+    // program starts again while the started one still runs.
+    void startedProgramDoesNotHoldTheLock()
+    {
+        QTemporaryDir folder;
+        Copy first("tavixim", folder.path(), true);
+        QCOMPARE(first.answer(), QString("locked"));
+        const qint64 started = first.answer().toLongLong();
+        QVERIFY(started > 0);
+        struct EndStarted {
+            qint64 pid;
+            ~EndStarted() { ::kill(pid_t(pid), SIGKILL); }
+        } endStarted{started};
+        first.proc.kill();
+        QVERIFY(first.proc.waitForFinished(30000));
+        QCOMPARE(::kill(pid_t(started), 0), 0);   // still running
+
+        SingleInstance here("tavixim", folder.path());
+        QVERIFY(here.tryLock());
     }
 
     // A folder where no lock file can be made must not keep the program from starting.

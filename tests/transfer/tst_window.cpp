@@ -4,6 +4,8 @@
 
 #include "platform/udpsocket.h"
 
+#include "tests/support/crashedlock.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
@@ -176,12 +178,23 @@ private slots:
         QVERIFY(f.ferry->ended);
     }
 
+    // The first copy starts at once also over what a killed copy left of its lock; the second ends.
+    void secondCopyEnds_data()
+    {
+        QTest::addColumn<QString>("leftover");   // what a killed copy left in the lock folder
+        QTest::newRow("clean folder") << QString();
+        for (const QString &leftover : crashedlock::leftovers())
+            QTest::newRow(qPrintable(leftover)) << leftover;
+    }
     void secondCopyEnds()
     {
+        QFETCH(QString, leftover);
         platform::MemorySegment segment;
         TestFerry first(segment, "10.0.0.1"), second(segment, "10.0.0.2");
         second.plat->lockFolder = first.plat->lockFolder;
+        QVERIFY(crashedlock::leave(Ferry::exeFileName(), first.plat->lockFolder, leftover));
         first.start();
+        QCOMPARE(first.dialogs->texts(), QStringList());
         second.start();
         QCOMPARE(second.dialogs->texts(), QStringList{"Tavix IM Button Utility 1.5.1\r\n     is already running."});
         QCOMPARE(second.dialogs->shown.first().title, "Send Config");
