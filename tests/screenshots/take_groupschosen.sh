@@ -12,18 +12,12 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 display=:${2:-$((160 + $$ % 10))}
 . "$top/tests/screenshots/desktop.sh"
-desktop_prepare "${1:-$top/build/screenshots}" xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool
-desktop_start 1024x768
-sleep 1
+desktop_open "${1:-$top/build/screenshots}"
 
 # The client knows BOB only; SALES's member CAROL is not known yet.
-desktop_install
-crlf() { printf '%s\r\n' "$@"; }
 crlf '[PC2\BOB]=BOB' > "$app/users.txt"
-crlf '[Group01name  ]=ACCOUNTING' '[Group02name  ]=FRIENDS' '[Group03name  ]=SALES' \
-     '[Group04name  ]=' '[Group05name  ]=' '[Group06name  ]=' '[Group07name  ]=' '[Group08name  ]=' \
-     '[Group09name  ]=' '[Group10name  ]=' \
-     '[Group01member]=[PC2\BOB]' '[Group02member]=[PC2\BOB]' '[Group03member]=[PC3\CAROL]' > "$app/groups.txt"
+{ group_names ACCOUNTING FRIENDS SALES
+  crlf '[Group01member]=[PC2\BOB]' '[Group02member]=[PC2\BOB]' '[Group03member]=[PC3\CAROL]'; } > "$app/groups.txt"
 desktop_run
 sleep 3
 datagrams '**-[PC2\BOB]=BOB'

@@ -13,18 +13,12 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 display=:${2:-$((170 + $$ % 10))}
 . "$top/tests/screenshots/desktop.sh"
-desktop_prepare "${1:-$top/build/screenshots}" xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool
-desktop_start 1024x768
-sleep 1
+desktop_open "${1:-$top/build/screenshots}"
 
 # Two users called CAROL; ACCOUNTING's one member is the second, on PC7.
-desktop_install
-crlf() { printf '%s\r\n' "$@"; }
 crlf '[PC3\CAROL]=CAROL' '[PC7\CAROL2]=CAROL' > "$app/users.txt"
-crlf '[Group01name  ]=ACCOUNTING' '[Group02name  ]=FRIENDS' '[Group03name  ]=SALES' \
-     '[Group04name  ]=' '[Group05name  ]=' '[Group06name  ]=' '[Group07name  ]=' '[Group08name  ]=' \
-     '[Group09name  ]=' '[Group10name  ]=' \
-     '[Group01member]=[PC7\CAROL2]' > "$app/groups.txt"
+{ group_names ACCOUNTING FRIENDS SALES
+  crlf '[Group01member]=[PC7\CAROL2]'; } > "$app/groups.txt"
 desktop_run
 sleep 3
 datagrams '**-[PC3\CAROL]=CAROL' '**-[PC7\CAROL2]=CAROL'
