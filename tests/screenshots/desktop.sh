@@ -20,6 +20,9 @@
 #                                       starts a program in namespace NS (none if empty) on the
 #                                       desktop, with HOME as its home and runtime folder
 #   settings NAME [PLAYSOUND WAVEFILE]  the client's settings file, written to stdout
+#   desktop_groups_window X Y           the groups window from the main window $main: a click on its
+#                                       "Settings" button at X Y, the Tools menu's "Configure
+#                                       Groups"; its id in $groups, its place in X, Y, WIDTH, HEIGHT
 #   crlf LINE...                        each line with CR LF, to stdout
 #   group_names NAME...                 a groups file's ten name lines: these names first, the rest
 #                                       empty (CR LF after each), to stdout
@@ -177,4 +180,14 @@ crlf() { printf '%s\r\n' "$@"; }
 group_names() {
     local i
     for i in $(seq 10); do printf '[Group%02dname  ]=%s\r\n' "$i" "${!i:-}"; done
+}
+
+desktop_groups_window() {
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    xdotool mousemove "$1" "$2" click 1
+    sleep 1
+    xdotool key Down Down Down Return
+    sleep 1
+    groups=$(xdotool search --sync --name 'Configure Groups$' | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$groups")"
 }

@@ -67,14 +67,7 @@ datagrams '**-[PC3\CAROL]=CAROL'
 sleep 1
 
 # Groups: the Tools menu of the "Settings" button, "Configure Groups".
-groups_window() {
-    xdotool windowactivate --sync "$main" 2>/dev/null || true
-    click 442 113
-    xdotool key Down Down Down Return
-    sleep 1
-    groups=$(xdotool search --sync --name 'Configure Groups$' | head -1)
-    eval "$(xdotool getwindowgeometry --shell "$groups")"
-}
+groups_window() { desktop_groups_window 442 113; }
 groups_shot() {
     import -display "$display" -window root -crop "$((WIDTH + 40))x$((HEIGHT + 60))+$((X - 20))+$((Y - 40))" "$out/$1.png"
 }

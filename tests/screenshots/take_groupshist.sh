@@ -57,12 +57,7 @@ xdotool key Escape
 sleep 1
 
 # Groups: the Tools menu of the "Settings" button (4605, 375 twips), "Configure Groups".
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-click $((100 + 4605 / 15 + 20)) $((80 + 375 / 15 + 8))
-xdotool key Down Down Down Return
-sleep 1
-groups=$(xdotool search --sync --name 'Configure Groups$' | head -1)
-eval "$(xdotool getwindowgeometry --shell "$groups")"
+desktop_groups_window $((100 + 4605 / 15 + 20)) $((80 + 375 / 15 + 8))
 import -display "$display" -window root -crop "$((WIDTH + 40))x$((HEIGHT + 60))+$((X - 20))+$((Y - 40))" \
     "$out/groups-window.png"
 

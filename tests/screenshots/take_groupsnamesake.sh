@@ -37,12 +37,7 @@ main_shot() { import -display "$display" -window root -crop 560x380+94+74 "$out/
 
 # The groups window from the Tools menu; ACCOUNTING (its first row) clicked: its member CAROL
 # beside it, the other CAROL among the available users. Closed with Cancel.
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-click 442 113
-xdotool key Down Down Down Return
-sleep 1
-groups=$(xdotool search --sync --name 'Configure Groups$' | head -1)
-eval "$(xdotool getwindowgeometry --shell "$groups")"
+desktop_groups_window 442 113
 gx() { echo $((X - 20 + $1)); }
 gy() { echo $((Y - 40 + $1)); }
 click "$(gx 160)" "$(gy 55)"
