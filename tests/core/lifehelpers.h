@@ -11,8 +11,10 @@
 
 #include "tests/support/smalldisk.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QMap>
+#include <QMouseEvent>
 #include <QStringList>
 
 namespace life {
@@ -66,6 +68,13 @@ inline void start(TestClient &t, const QString &commandLine = QString())
 {
     t.client->commandLine = commandLine;
     t.client->menuform->Form_Load();
+}
+
+// A mouse event of `type` at `local` sent straight to `w`, as the window system delivers it.
+inline void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
 }
 
 }  // namespace life

@@ -21,12 +21,6 @@ int histTop(const HistoryForm &h) { return h.frameGeometry().y() * 15; }
 int histWidth(const HistoryForm &h) { return h.frameGeometry().width() * 15; }
 int histHeight(const HistoryForm &h) { return h.frameGeometry().height() * 15; }
 
-void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
 }  // namespace
 
 class TestChrome : public QObject {

@@ -432,6 +432,46 @@ QString ClientDriver::hex(const QString &text)
     return text.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(text.toUtf8().toHex());
 }
 
+QStringList settingsLines(const QString &name, bool startWithWindows)
+{
+    const auto keyLine = [](const QString &key, const QString &value) {
+        return QStringLiteral("[%1]=%2").arg(key, -20).arg(value);
+    };
+    return {QStringLiteral("Tavix Instant Messaging v1.5.3"), QStringLiteral("Settings file"),
+            keyLine(QStringLiteral("MY NAME"), name), keyLine(QStringLiteral("LISTENINGPORT"), QStringLiteral("4111")),
+            keyLine(QStringLiteral("SENDINGPORT"), QStringLiteral("4112")),
+            keyLine(QStringLiteral("STARTWITHWINDOWS"), startWithWindows ? QStringLiteral("1") : QStringLiteral("0")),
+            QStringLiteral("End")};
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList listenOnClientPort(NetPeer &wire)
+{
+    return {wire.call(QStringLiteral("new l")), wire.call(QStringLiteral("bind l 4111"))};
+}
+
+QStringList messagesHeard(NetPeer &wire, int expected)
+{
+    return wire.receiveTexts(QStringLiteral("l"), expected, 3, 20000, [](const QString &text) {
+        return !text.startsWith(QLatin1String("***")) && !text.startsWith(QLatin1String("**-"));
+    });
+}
+
+QStringList startClients(const QList<std::pair<ClientDriver *, QString>> &clients)
+{
+    QStringList answers;
+    for (const auto &[driver, user] : clients)
+        answers << driver->call(QStringLiteral("start ") + ClientDriver::hex(user));
+    for (const auto &[driver, user] : clients)
+        answers << driver->call(QStringLiteral("idle 20000"));
+    return answers;
+}
+
 qint64 residentKiB(qint64 pid)
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
@@ -489,15 +529,9 @@ InstalledClient::InstalledClient(const QString &bin)
     for (const QString &f : QDir(bin).entryList(QDir::Files))
         QFile::copy(bin + QLatin1Char('/') + f, app() + QLatin1Char('/') + f);
     QFile::setPermissions(program(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
-    auto keyLine = [](const char *key, const char *value) {
-        return QStringLiteral("[%1]=%2").arg(QLatin1String(key), -20).arg(QLatin1String(value));
-    };
-    const QStringList lines{QStringLiteral("Tavix Instant Messaging v1.5.3"), QStringLiteral("Settings file"),
-                            keyLine("MY NAME", "ALICE"), keyLine("LISTENINGPORT", "4111"),
-                            keyLine("SENDINGPORT", "4112"), keyLine("STARTWITHWINDOWS", "0"), QStringLiteral("End")};
     QFile f(app() + QStringLiteral("/settings.txt"));
     if (f.open(QIODevice::WriteOnly))
-        f.write(lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+        f.write(settingsLines().join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
 }
 
 QProcessEnvironment InstalledClient::env() const

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class NetLab {
@@ -149,6 +150,22 @@ private:
     QString folder_;
     std::unique_ptr<NetPeer> peer_;
 };
+
+// The settings file of a client that ran before as `name`: the header, the name, the ports 4111
+// and 4112, STARTWITHWINDOWS and "End"; no first-run prompt.
+QStringList settingsLines(const QString &name = QStringLiteral("ALICE"), bool startWithWindows = false);
+// A file's bytes; empty when it cannot be read.
+QByteArray bytesOf(const QString &path);
+
+// A bystander on the wire: `wire`'s socket "l" made and bound to the clients' port 4111. The
+// peer's answers, in order ("ok", "ok 4111" when it listens).
+QStringList listenOnClientPort(NetPeer &wire);
+// The messages the socket "l" of `wire` heard, presence datagrams (*** and **-) left out:
+// collected until `expected` are in, then until three short waits in a row bring nothing more.
+QStringList messagesHeard(NetPeer &wire, int expected = 0);
+// Starts each driver's client as the user named beside it, then lets each run up to 20 s for its
+// presence to go round. Every answer, the starts first ("ok" each).
+QStringList startClients(const QList<std::pair<ClientDriver *, QString>> &clients);
 
 // A process's resident memory in KiB (VmRSS), -1 when it cannot be read.
 qint64 residentKiB(qint64 pid);

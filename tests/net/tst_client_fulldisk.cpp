@@ -16,17 +16,8 @@
 #include <QTest>
 
 #include <csignal>
-#include <sys/statvfs.h>
 
 namespace {
-
-QString keyLine(const QString &key, const QString &value) { return QStringLiteral("[%1]=%2").arg(key, -20).arg(value); }
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void putLines(const QString &path, const QStringList &lines)
 {
@@ -61,12 +52,6 @@ bool whole(const QString &name, const QByteArray &bytes)
     return true;
 }
 
-qint64 freeBytes(const QString &folder)
-{
-    struct statvfs st {};
-    return ::statvfs(QFile::encodeName(folder).constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_bsize) : -1;
-}
-
 }  // namespace
 
 class TestClientFullDisk : public QObject {
@@ -83,9 +68,7 @@ private slots:
         filelimits::SmallDisk disk(app, QStringLiteral("64k"));
         QVERIFY2(disk.mounted(), "cannot mount a tmpfs");
         QDir().mkpath(app + "/logs");
-        putLines(app + "/settings.txt", {"Tavix Instant Messaging v1.5.3", "Settings file", keyLine("MY NAME", "ALICE"),
-                                         keyLine("LISTENINGPORT", "4111"), keyLine("SENDINGPORT", "4112"),
-                                         keyLine("STARTWITHWINDOWS", "0"), "End"});
+        putLines(app + "/settings.txt", settingsLines());
         putLines(app + "/users.txt", {"[PC2\\BOB]=BOB", "[PC7\\ZOE]=ZOE"});
         QStringList groups{"[Group01name  ]=SALES"};
         for (int n = 2; n <= 10; ++n)
@@ -172,9 +155,7 @@ private slots:
         QVERIFY(QDir().mkpath(autostart));
         QVERIFY(QDir().mkpath(config + "/tavix"));
         QVERIFY(QDir().mkpath(alice.home() + "/tmp"));
-        putLines(app + "/settings.txt", {"Tavix Instant Messaging v1.5.3", "Settings file", keyLine("MY NAME", "ALICE LEE"),
-                                         keyLine("LISTENINGPORT", "4111"), keyLine("SENDINGPORT", "4112"),
-                                         keyLine("STARTWITHWINDOWS", "1"), "End"});
+        putLines(app + "/settings.txt", settingsLines(QStringLiteral("ALICE LEE"), true));
         const QStringList users{"[PC1\\ALICE]=ALICE LEE", "[PC2\\BOB]=BOB", "[PC3\\CAROL]=CAROL", "[PC4\\DAVE]=DAVE"};
         putLines(app + "/users.txt", users);
 
@@ -283,9 +264,7 @@ private slots:
         filelimits::SmallDisk disk(app, QStringLiteral("256k"));
         QVERIFY2(disk.mounted(), "cannot mount a tmpfs");
         QDir().mkpath(app + "/logs");
-        putLines(app + "/settings.txt", {"Tavix Instant Messaging v1.5.3", "Settings file", keyLine("MY NAME", "ALICE"),
-                                         keyLine("LISTENINGPORT", "4111"), keyLine("SENDINGPORT", "4112"),
-                                         keyLine("STARTWITHWINDOWS", "0"), "End"});
+        putLines(app + "/settings.txt", settingsLines());
         putLines(app + "/users.txt", {"[PC2\\BOB]=BOB"});
         putLines(app + "/hist.dat", {" 1 ", "0,0,0", R"("20260101090000","01/01/26 09:00 am","To","Bob","","stored","","0","0","")",
                                      "--END--", ""});
@@ -310,18 +289,18 @@ private slots:
             if (run == 0) {
                 QVERIFY2(disk.fill(), "the tmpfs did not fill up");
                 QVERIFY(disk.release(freeKiB * 1024));
-                figures << QStringLiteral("free at the first start %1 B").arg(freeBytes(app));
+                figures << QStringLiteral("free at the first start %1 B").arg(filelimits::freeBytes(app));
             }
             messages(alice, run, perRun, length);
             figures << QStringLiteral("kill %1: logtemp.txt %2 B, free %3 B")
-                           .arg(run + 1).arg(QFileInfo(app + "/logs/logtemp.txt").size()).arg(freeBytes(app));
+                           .arg(run + 1).arg(QFileInfo(app + "/logs/logtemp.txt").size()).arg(filelimits::freeBytes(app));
             QCOMPARE(::kill(pid_t(alice.processId()), SIGKILL), 0);
             QTRY_VERIFY_WITH_TIMEOUT(!alice.running(), 10000);
         }
         ClientDriver alice(lab, lab.host(0), "PC1", "alice", app);
         QCOMPARE(alice.call("start " + ClientDriver::hex("alice")), "ok");
         messages(alice, kills, lastRun, lastLength);
-        figures << QStringLiteral("free before the quit %1 B").arg(freeBytes(app));
+        figures << QStringLiteral("free before the quit %1 B").arg(filelimits::freeBytes(app));
         QCOMPARE(alice.call("close no"), "ok");
         const QStringList boxes = alice.dump("boxes");
 

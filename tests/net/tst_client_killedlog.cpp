@@ -16,18 +16,9 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
-
-QString keyLine(const QString &key, const QString &value) { return QStringLiteral("[%1]=%2").arg(key, -20).arg(value); }
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void putBytes(const QString &path, const QByteArray &bytes)
 {
@@ -40,10 +31,7 @@ void putBytes(const QString &path, const QByteArray &bytes)
 void prepareFolder(const QString &app)
 {
     QVERIFY(QDir().mkpath(app + "/logs"));
-    const QStringList settings{"Tavix Instant Messaging v1.5.3", "Settings file", keyLine("MY NAME", "ALICE"),
-                               keyLine("LISTENINGPORT", "4111"), keyLine("SENDINGPORT", "4112"),
-                               keyLine("STARTWITHWINDOWS", "0"), "End"};
-    putBytes(app + "/settings.txt", (settings.join("\r\n") + "\r\n").toLatin1());
+    putBytes(app + "/settings.txt", (settingsLines().join("\r\n") + "\r\n").toLatin1());
     putBytes(app + "/users.txt", "[PC2\\BOB]=BOB\r\n");
 }
 
@@ -69,12 +57,6 @@ QString notOnce(const QString &logs, const QStringList &texts)
         if (const qsizetype n = logs.count(t); n != 1)
             out << QStringLiteral("%1: %2 times").arg(t.trimmed()).arg(n);
     return out.join(QStringLiteral("; "));
-}
-
-qint64 freeBytes(const QString &folder)
-{
-    struct statvfs st {};
-    return ::statvfs(QFile::encodeName(folder).constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_bsize) : -1;
 }
 
 QString message(int i) { return QStringLiteral("message %1 ").arg(i, 3, 10, QLatin1Char('0')); }
@@ -271,7 +253,7 @@ private slots:
             ClientDriver alice(lab, lab.host(0), "PC1", "alice", app);
             QCOMPARE(alice.call("start " + ClientDriver::hex("alice")), "ok");
             bob.send(alice, 0, 5, 5000);
-            const qint64 room = freeBytes(app) - 16 * 1024;
+            const qint64 room = filelimits::freeBytes(app) - 16 * 1024;
             QVERIFY(room > 0);
             QCOMPARE(alice.call("savelog"), "ok");
             {

@@ -35,12 +35,14 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// The messages the listening socket "l" of a bystander heard, presence datagrams left out.
-QStringList messagesHeard(NetPeer &wire, int expected)
+// Writes `bytes` to `path`; false when the file could not be opened.
+bool putFile(const QString &path, const QByteArray &bytes)
 {
-    return wire.receiveTexts("l", expected, 3, 20000, [](const QString &text) {
-        return !text.startsWith(QLatin1String("***")) && !text.startsWith(QLatin1String("**-"));
-    });
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(bytes);
+    return true;
 }
 
 }  // namespace
@@ -54,22 +56,14 @@ private slots:
         NetLab lab(4);
         NETLAB_REQUIRE(lab);
         NetPeer wire(lab, lab.host(3));
-        QCOMPARE(wire.call("new l"), "ok");
-        QCOMPARE(wire.call("bind l 4111"), "ok 4111");
+        QCOMPARE(listenOnClientPort(wire), (QStringList{"ok", "ok 4111"}));
         const auto messages = [&wire](int expected = 0) { return messagesHeard(wire, expected); };
 
         ClientDriver a(lab, lab.host(0), "PC1", "alice"), b(lab, lab.host(1), "PC2", "bob"),
             c(lab, lab.host(2), "PC3", "carol");
         const QString groups = a.folder() + QStringLiteral("/groups.txt");
-        {
-            QFile f(groups);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(groupsFile({{0, "ACCOUNTING"}, {1, "FRIENDS"}, {2, "SALES"}}, {"[Group01member]=[PC2\\BOB]"}));
-        }
-        for (const auto &[client, name] : {std::pair{&a, "alice"}, {&b, "bob"}, {&c, "carol"}})
-            QCOMPARE(client->call("start " + h(name)), "ok");
-        for (ClientDriver *client : {&a, &b, &c})
-            QCOMPARE(client->call("idle 20000"), "ok");
+        QVERIFY(putFile(groups, groupsFile({{0, "ACCOUNTING"}, {1, "FRIENDS"}, {2, "SALES"}}, {"[Group01member]=[PC2\\BOB]"})));
+        QCOMPARE(startClients({{&a, "alice"}, {&b, "bob"}, {&c, "carol"}}), QStringList(6, "ok"));
         QTRY_VERIFY_WITH_TIMEOUT(a.dump("users").contains("shown:Bob") && a.dump("users").contains("shown:Carol"), 20000);
 
         // Carol into SALES; FRIENDS renamed.
@@ -114,8 +108,7 @@ private slots:
         NetLab lab(4);
         NETLAB_REQUIRE(lab);
         NetPeer wire(lab, lab.host(3));
-        QCOMPARE(wire.call("new l"), "ok");
-        QCOMPARE(wire.call("bind l 4111"), "ok 4111");
+        QCOMPARE(listenOnClientPort(wire), (QStringList{"ok", "ok 4111"}));
         const auto messages = [&wire](int expected = 0) { return messagesHeard(wire, expected); };
 
         // Alice knows Bob from her users file, not Carol, whose desktop starts later.
@@ -125,16 +118,9 @@ private slots:
         const QByteArray groupsBytes =
             groupsFile({{0, "ACCOUNTING"}, {1, "FRIENDS"}, {2, "SALES"}},
                        {"[Group01member]=[PC2\\BOB]", "[Group02member]=[PC2\\BOB]", "[Group03member]=[PC3\\CAROL]"});
-        for (const auto &[path, bytes] : {std::pair{groups, groupsBytes},
-                                          {a.folder() + QStringLiteral("/users.txt"), QByteArray("[PC2\\BOB]=BOB\r\n")}}) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-        }
-        for (const auto &[client, name] : {std::pair{&a, "alice"}, {&b, "bob"}})
-            QCOMPARE(client->call("start " + h(name)), "ok");
-        for (ClientDriver *client : {&a, &b})
-            QCOMPARE(client->call("idle 20000"), "ok");
+        QVERIFY(putFile(groups, groupsBytes));
+        QVERIFY(putFile(a.folder() + QStringLiteral("/users.txt"), "[PC2\\BOB]=BOB\r\n"));
+        QCOMPARE(startClients({{&a, "alice"}, {&b, "bob"}}), QStringList(4, "ok"));
         QTRY_VERIFY_WITH_TIMEOUT(a.dump("users").contains("shown:Bob"), 20000);
         messages();
 
@@ -183,8 +169,7 @@ private slots:
         NetLab lab(4);
         NETLAB_REQUIRE(lab);
         NetPeer wire(lab, lab.host(3));
-        QCOMPARE(wire.call("new l"), "ok");
-        QCOMPARE(wire.call("bind l 4111"), "ok 4111");
+        QCOMPARE(listenOnClientPort(wire), (QStringList{"ok", "ok 4111"}));
         const auto messages = [&wire](int expected = 0) { return messagesHeard(wire, expected); };
 
         const QString C2 = QStringLiteral("[PC7\\CAROL2]");
@@ -192,17 +177,9 @@ private slots:
             c2(lab, lab.host(2), "PC7", "carol2");
         const QString groups = a.folder() + QStringLiteral("/groups.txt");
         const QByteArray groupsBytes = groupsFile({{0, "ACCOUNTING"}}, {"[Group01member]=" + C2});
-        for (const auto &[path, bytes] :
-             {std::pair{groups, groupsBytes},
-              {a.folder() + QStringLiteral("/users.txt"), QByteArray("[PC3\\CAROL]=CAROL\r\n[PC7\\CAROL2]=CAROL\r\n")}}) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-        }
-        for (const auto &[client, name] : {std::pair{&a, "alice"}, {&c, "carol"}, {&c2, "carol"}})
-            QCOMPARE(client->call("start " + h(name)), "ok");
-        for (ClientDriver *client : {&a, &c, &c2})
-            QCOMPARE(client->call("idle 20000"), "ok");
+        QVERIFY(putFile(groups, groupsBytes));
+        QVERIFY(putFile(a.folder() + QStringLiteral("/users.txt"), "[PC3\\CAROL]=CAROL\r\n[PC7\\CAROL2]=CAROL\r\n"));
+        QCOMPARE(startClients({{&a, "alice"}, {&c, "carol"}, {&c2, "carol"}}), QStringList(6, "ok"));
         QTRY_VERIFY_WITH_TIMEOUT(a.dump("users").contains("shown:Carol"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(c.dump("users").contains("shown:Alice") && c2.dump("users").contains("shown:Alice"),
                                  20000);

@@ -23,20 +23,12 @@ private slots:
         NetLab lab(4);
         NETLAB_REQUIRE(lab);
         NetPeer wire(lab, lab.host(3));
-        QCOMPARE(wire.call("new l"), "ok");
-        QCOMPARE(wire.call("bind l 4111"), "ok 4111");
-        const auto messages = [&](int expected) {
-            return wire.receiveTexts("l", expected, 3, 20000, [](const QString &text) {
-                return !text.startsWith(QLatin1String("***")) && !text.startsWith(QLatin1String("**-"));
-            });
-        };
+        QCOMPARE(listenOnClientPort(wire), (QStringList{"ok", "ok 4111"}));
+        const auto messages = [&wire](int expected = 0) { return messagesHeard(wire, expected); };
 
         ClientDriver a(lab, lab.host(0), "PC1", "alice"), b(lab, lab.host(1), "PC2", "bob"),
             c(lab, lab.host(2), "PC3", "carol");
-        for (auto [d, name] : {std::pair{&a, "alice"}, {&b, "bob"}, {&c, "carol"}})
-            QCOMPARE(d->call("start " + h(name)), "ok");
-        for (ClientDriver *d : {&a, &b, &c})
-            QCOMPARE(d->call("idle 20000"), "ok");
+        QCOMPARE(startClients({{&a, "alice"}, {&b, "bob"}, {&c, "carol"}}), QStringList(6, "ok"));
         QTRY_VERIFY_WITH_TIMEOUT(a.dump("users").contains("shown:Bob"), 20000);
         messages(0);
 

@@ -14,10 +14,18 @@
 #   desktop_client                      installs and starts tavixim as ALICE in $ns_a; the same as
 #     desktop_install                   the programs in $app with a settings and a users file, then
 #     desktop_run                       tavixim started (after the caller changed files in $app)
+#   desktop_open OUTPUT                 desktop_prepare with the packages of the scripts that use the
+#                                       mouse and keys, desktop_start 1024x768, desktop_install
 #   desktop_spawn NS HOME LOG [VAR=VALUE...] PROGRAM [ARG...]
 #                                       starts a program in namespace NS (none if empty) on the
 #                                       desktop, with HOME as its home and runtime folder
 #   settings NAME [PLAYSOUND WAVEFILE]  the client's settings file, written to stdout
+#   desktop_groups_window X Y           the groups window from the main window $main: a click on its
+#                                       "Settings" button at X Y, the Tools menu's "Configure
+#                                       Groups"; its id in $groups, its place in X, Y, WIDTH, HEIGHT
+#   crlf LINE...                        each line with CR LF, to stdout
+#   group_names NAME...                 a groups file's ten name lines: these names first, the rest
+#                                       empty (CR LF after each), to stdout
 #   datagrams TEXT...                   sends each text from $ns_b to every client's port 4111
 #   datagrams_to FROM TO TEXT...        the same from port FROM to port TO
 # Everything started is ended (the processes in $pids; those in $sessions with SIGKILL), and the
@@ -112,6 +120,13 @@ desktop_install() {
     printf '[PC2\\BOB]=BOB\r\n[PC3\\CAROL]=CAROL\r\n' > "$app/users.txt"
 }
 
+desktop_open() {
+    desktop_prepare "$1" xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool
+    desktop_start 1024x768
+    sleep 1
+    desktop_install
+}
+
 desktop_spawn() {
     local ns=$1 home=$2 log=$3
     shift 3
@@ -159,3 +174,20 @@ datagrams_to() {
 }
 
 datagrams() { datagrams_to 4112 4111 "$@"; }
+
+crlf() { printf '%s\r\n' "$@"; }
+
+group_names() {
+    local i
+    for i in $(seq 10); do printf '[Group%02dname  ]=%s\r\n' "$i" "${!i:-}"; done
+}
+
+desktop_groups_window() {
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    xdotool mousemove "$1" "$2" click 1
+    sleep 1
+    xdotool key Down Down Down Return
+    sleep 1
+    groups=$(xdotool search --sync --name 'Configure Groups$' | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$groups")"
+}

@@ -18,7 +18,6 @@ desktop_start "$screen"
 sleep 1
 
 desktop_install
-crlf() { printf '%s\r\n' "$@"; }
 {
     crlf ' 2 ' '0,1,1'
     crlf '"20261217090100","12/17/26 09:01 am","To","Bob","","Are we still on for the review at ten?","","0","0",""'

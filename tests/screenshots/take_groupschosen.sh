@@ -12,18 +12,12 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 display=:${2:-$((160 + $$ % 10))}
 . "$top/tests/screenshots/desktop.sh"
-desktop_prepare "${1:-$top/build/screenshots}" xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool
-desktop_start 1024x768
-sleep 1
+desktop_open "${1:-$top/build/screenshots}"
 
 # The client knows BOB only; SALES's member CAROL is not known yet.
-desktop_install
-crlf() { printf '%s\r\n' "$@"; }
 crlf '[PC2\BOB]=BOB' > "$app/users.txt"
-crlf '[Group01name  ]=ACCOUNTING' '[Group02name  ]=FRIENDS' '[Group03name  ]=SALES' \
-     '[Group04name  ]=' '[Group05name  ]=' '[Group06name  ]=' '[Group07name  ]=' '[Group08name  ]=' \
-     '[Group09name  ]=' '[Group10name  ]=' \
-     '[Group01member]=[PC2\BOB]' '[Group02member]=[PC2\BOB]' '[Group03member]=[PC3\CAROL]' > "$app/groups.txt"
+{ group_names ACCOUNTING FRIENDS SALES
+  crlf '[Group01member]=[PC2\BOB]' '[Group02member]=[PC2\BOB]' '[Group03member]=[PC3\CAROL]'; } > "$app/groups.txt"
 desktop_run
 sleep 3
 datagrams '**-[PC2\BOB]=BOB'
@@ -73,14 +67,7 @@ datagrams '**-[PC3\CAROL]=CAROL'
 sleep 1
 
 # Groups: the Tools menu of the "Settings" button, "Configure Groups".
-groups_window() {
-    xdotool windowactivate --sync "$main" 2>/dev/null || true
-    click 442 113
-    xdotool key Down Down Down Return
-    sleep 1
-    groups=$(xdotool search --sync --name 'Configure Groups$' | head -1)
-    eval "$(xdotool getwindowgeometry --shell "$groups")"
-}
+groups_window() { desktop_groups_window 442 113; }
 groups_shot() {
     import -display "$display" -window root -crop "$((WIDTH + 40))x$((HEIGHT + 60))+$((X - 20))+$((Y - 40))" "$out/$1.png"
 }

@@ -11,19 +11,13 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 display=:${2:-$((150 + $$ % 10))}
 . "$top/tests/screenshots/desktop.sh"
-desktop_prepare "${1:-$top/build/screenshots}" xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool
-desktop_start 1024x768
-sleep 1
+desktop_open "${1:-$top/build/screenshots}"
 
 # The client in a folder of its own: settings (no first-run prompt), users, groups and history.
-desktop_install
-crlf() { printf '%s\r\n' "$@"; }
 crlf '[PC2\BOB]=BOB' '[PC3\CAROL]=CAROL' '[PC4\DAVE]=DAVE' '[PC5\EVE]=EVE' > "$app/users.txt"
-crlf '[Group01name  ]=ACCOUNTING' '[Group02name  ]=FRIENDS' '[Group03name  ]=SALES, EAST' \
-     '[Group04name  ]=' '[Group05name  ]=' '[Group06name  ]=' '[Group07name  ]=' '[Group08name  ]=' \
-     '[Group09name  ]=' '[Group10name  ]=' \
-     '[Group01member]=[PC2\BOB]' '[Group01member]=[PC4\DAVE]' '[Group01member]=[PC9\GONE]' \
-     '[Group02member]=[PC3\CAROL]' > "$app/groups.txt"
+{ group_names ACCOUNTING FRIENDS 'SALES, EAST'
+  crlf '[Group01member]=[PC2\BOB]' '[Group01member]=[PC4\DAVE]' '[Group01member]=[PC9\GONE]' \
+       '[Group02member]=[PC3\CAROL]'; } > "$app/groups.txt"
 {
     crlf ' 4 ' '0,1,1'
     crlf '"20261217090100","12/17/26 09:01 am","To","Bob","","Are we still on for the review at ten?","","0","0",""'
@@ -63,12 +57,7 @@ xdotool key Escape
 sleep 1
 
 # Groups: the Tools menu of the "Settings" button (4605, 375 twips), "Configure Groups".
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-click $((100 + 4605 / 15 + 20)) $((80 + 375 / 15 + 8))
-xdotool key Down Down Down Return
-sleep 1
-groups=$(xdotool search --sync --name 'Configure Groups$' | head -1)
-eval "$(xdotool getwindowgeometry --shell "$groups")"
+desktop_groups_window $((100 + 4605 / 15 + 20)) $((80 + 375 / 15 + 8))
 import -display "$display" -window root -crop "$((WIDTH + 40))x$((HEIGHT + 60))+$((X - 20))+$((Y - 40))" \
     "$out/groups-window.png"
 

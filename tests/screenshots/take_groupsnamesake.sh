@@ -13,18 +13,12 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 display=:${2:-$((170 + $$ % 10))}
 . "$top/tests/screenshots/desktop.sh"
-desktop_prepare "${1:-$top/build/screenshots}" xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool
-desktop_start 1024x768
-sleep 1
+desktop_open "${1:-$top/build/screenshots}"
 
 # Two users called CAROL; ACCOUNTING's one member is the second, on PC7.
-desktop_install
-crlf() { printf '%s\r\n' "$@"; }
 crlf '[PC3\CAROL]=CAROL' '[PC7\CAROL2]=CAROL' > "$app/users.txt"
-crlf '[Group01name  ]=ACCOUNTING' '[Group02name  ]=FRIENDS' '[Group03name  ]=SALES' \
-     '[Group04name  ]=' '[Group05name  ]=' '[Group06name  ]=' '[Group07name  ]=' '[Group08name  ]=' \
-     '[Group09name  ]=' '[Group10name  ]=' \
-     '[Group01member]=[PC7\CAROL2]' > "$app/groups.txt"
+{ group_names ACCOUNTING FRIENDS SALES
+  crlf '[Group01member]=[PC7\CAROL2]'; } > "$app/groups.txt"
 desktop_run
 sleep 3
 datagrams '**-[PC3\CAROL]=CAROL' '**-[PC7\CAROL2]=CAROL'
@@ -43,12 +37,7 @@ main_shot() { import -display "$display" -window root -crop 560x380+94+74 "$out/
 
 # The groups window from the Tools menu; ACCOUNTING (its first row) clicked: its member CAROL
 # beside it, the other CAROL among the available users. Closed with Cancel.
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-click 442 113
-xdotool key Down Down Down Return
-sleep 1
-groups=$(xdotool search --sync --name 'Configure Groups$' | head -1)
-eval "$(xdotool getwindowgeometry --shell "$groups")"
+desktop_groups_window 442 113
 gx() { echo $((X - 20 + $1)); }
 gy() { echo $((Y - 40 + $1)); }
 click "$(gx 160)" "$(gy 55)"

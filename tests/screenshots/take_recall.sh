@@ -13,12 +13,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 display=:${2:-$((170 + $$ % 10))}
 . "$top/tests/screenshots/desktop.sh"
-desktop_prepare "${1:-$top/build/screenshots}" xvfb openbox imagemagick x11-utils x11-xserver-utils xdotool
-desktop_start 1024x768
-sleep 1
+desktop_open "${1:-$top/build/screenshots}"
 
-desktop_install
-crlf() { printf '%s\r\n' "$@"; }
 {
     crlf ' 2 ' '0,0,1'
     crlf '"20261218090100","12/18/26 09:01 am","To","Dave","","Are we still on for ten?","","0","1",""'

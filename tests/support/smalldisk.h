@@ -9,9 +9,17 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace filelimits {
+
+// The bytes free to an unprivileged writer on the disk that holds `folder`; -1 when unknown.
+inline qint64 freeBytes(const QString &folder)
+{
+    struct statvfs st {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_bsize) : -1;
+}
 
 // A tmpfs of `size` (as mount takes it: "64k") mounted on `folder`, which must exist; unmounted
 // (lazily, should a process still hold it) on destruction.

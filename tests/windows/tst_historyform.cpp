@@ -99,6 +99,34 @@ class TestHistoryForm : public QObject {
     Q_OBJECT
     platform::MemorySegment segment;
 
+    // "see you" typed and Send clicked; the recipients of what went over the segment.
+    QString typedAndSent(FrmMain &m)
+    {
+        QTest::keyClicks(m.messagetext, QStringLiteral("see you"));
+        return sendClicked(m);
+    }
+
+    // Send clicked; the recipients of what went over the segment.
+    QString sendClicked(FrmMain &m)
+    {
+        segment.sent.clear();
+        QTest::mouseClick(m.sendbtn, Qt::LeftButton);
+        return recipients(segment);
+    }
+
+    // The history window shown, its last row clicked and double-clicked as the user recalls it;
+    // false when the window was not exposed.
+    static bool recallLastRow(HistoryForm &h)
+    {
+        h.show();
+        if (!QTest::qWaitForWindowExposed(&h))
+            return false;
+        const QPoint at = h.ListView1->visualItemRect(h.ListView1->topLevelItem(h.rowCount() - 1)).center();
+        QTest::mouseClick(h.ListView1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(h.ListView1->viewport(), Qt::LeftButton, {}, at);
+        return true;
+    }
+
 private slots:
     void rowsSurviveASaveAndALoad_data()
     {
@@ -373,21 +401,13 @@ private slots:
 
         clickTab(m.SSTab1, 1);
         clickRow(m.List1, 1);
-        QTest::keyClicks(m.messagetext, QStringLiteral("see you"));
-        segment.sent.clear();
-        QTest::mouseClick(m.sendbtn, Qt::LeftButton);
-        QCOMPARE(recipients(segment), QStringLiteral("[PC2\\BOB]"));
+        QCOMPARE(typedAndSent(m), QStringLiteral("[PC2\\BOB]"));
 
         t.writeLines(QStringLiteral("groups.txt"), groupsAfter);
         t.client->groups->loadgroups_Click();   // as Save in the groups window does
         m.statustext->clear();
 
-        HistoryForm &h = *t.client->historyfrm;
-        h.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&h));
-        const QPoint at = h.ListView1->visualItemRect(h.ListView1->topLevelItem(h.rowCount() - 1)).center();
-        QTest::mouseClick(h.ListView1->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(h.ListView1->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(recallLastRow(*t.client->historyfrm));
         QCOMPARE(m.composeText(), QStringLiteral("see you"));
         QCOMPARE(m.SSTab1->currentIndex(), 1);
         QCOMPARE(m.List1->selectedItems().size(), sentTo.isEmpty() ? 0 : 1);
@@ -395,9 +415,7 @@ private slots:
             QCOMPARE(GroupsForm::groupEntryName(m.List1->selectedItems().first()->text()), QStringLiteral("FRIENDS"));
         QCOMPARE(m.statustext->text(), status);
 
-        segment.sent.clear();
-        QTest::mouseClick(m.sendbtn, Qt::LeftButton);
-        QCOMPARE(recipients(segment), sentTo);
+        QCOMPARE(sendClicked(m), sentTo);
         QCOMPARE(m.composeText().isEmpty(), !sentTo.isEmpty());   // nothing sent: the text stays
     }
 
@@ -430,30 +448,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&m));
 
         clickRow(m.allusers, 0);
-        QTest::keyClicks(m.messagetext, QStringLiteral("see you"));
-        segment.sent.clear();
-        QTest::mouseClick(m.sendbtn, Qt::LeftButton);
-        QCOMPARE(recipients(segment), QStringLiteral("[PC2\\BOB]"));
+        QCOMPARE(typedAndSent(m), QStringLiteral("[PC2\\BOB]"));
 
         t.receive(presence);
         t.dispatchAll();
         clickRow(m.allusers, controls::findNoCase(m.allusers, QStringLiteral("Carol")));
         m.statustext->clear();
 
-        HistoryForm &h = *t.client->historyfrm;
-        h.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&h));
-        const QPoint at = h.ListView1->visualItemRect(h.ListView1->topLevelItem(h.rowCount() - 1)).center();
-        QTest::mouseClick(h.ListView1->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(h.ListView1->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(recallLastRow(*t.client->historyfrm));
         QCOMPARE(m.composeText(), QStringLiteral("see you"));
         QCOMPARE(m.SSTab1->currentIndex(), 0);
         QCOMPARE(texts(m.allusers, true), sentTo.isEmpty() ? QStringList() : QStringList{"Bob"});
         QCOMPARE(m.statustext->text(), status);
 
-        segment.sent.clear();
-        QTest::mouseClick(m.sendbtn, Qt::LeftButton);
-        QCOMPARE(recipients(segment), sentTo);
+        QCOMPARE(sendClicked(m), sentTo);
         QCOMPARE(m.composeText().isEmpty(), !sentTo.isEmpty());   // nothing sent: the text stays
         if (sentTo.isEmpty())
             QCOMPARE(m.statustext->text(), status);
