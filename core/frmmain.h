@@ -369,6 +369,9 @@ protected:
 public:
     QPoint dragOffset_;                  // where the background was grabbed, while dragging
     bool dragging_ = false;
+    // The directory's name for a sender's address; the address itself when it holds none (or
+    // holds ALL, which would read as everyone).
+    QString senderName(const QString &senderAddress) const;
     // ==== end of start-up ... update check ====
 
 private:
@@ -385,7 +388,6 @@ private:
     void finish();
     void showUserName(const QString &name);   // adds a name to allusers as the directory shows names
     void hideUserName(const QString &name);   // removes it from allusers, whatever its letter case
-    QString senderName(const QString &senderAddress) const;
     void awayHandling(const QString &sender, const QString &target, const QString &body);
     void display(const QString &sender, const QString &target, const QString &body);
     // A received message's row; the sender's address goes into column 8 for a recall to answer.

@@ -510,10 +510,14 @@ void HistoryForm::Command1_Click()
     const QStringList r = row(CurrentItem - 1);
     PopupForm &last = *client.popuplast;
     last.punumber = QStringLiteral("10");
-    last.messagefrom->setText(r[3]);
     // A row written by this client keeps the other party's address in column 8; an older row
     // leaves it empty and the answer goes by the name.
     last.senderAddress = Module1::isUserAddress(r[8]) ? r[8] : QString();
+    // A row that names nobody (a message without its sender's "NAME> " head) shows the sender its
+    // address belongs to, as the message window did.
+    last.messagefrom->setText(r[3].isEmpty() && !last.senderAddress.isEmpty()
+                                  ? common::properCase(client.frmMain->senderName(last.senderAddress))
+                                  : r[3]);
     last.temp->setPlainText(r[7]);
     last.message->setPlainText(r[4] + QLatin1Char(' ') + r[5]);
     last.setWindowTitle(r[9]);

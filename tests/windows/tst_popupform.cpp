@@ -659,6 +659,9 @@ private slots:
         PopupForm &w = *lan.a->client->popuplast;
         QVERIFY(w.isVisible());
         QVERIFY(w.windowTitle().startsWith(QLatin1String("Bob Msg ")));
+        // The row names nobody; the window names the sender its address belongs to, as the
+        // message window did.
+        QCOMPARE(w.messagefrom->text(), addressKept ? QStringLiteral("Bob") : QString());
         QTest::keyClick(w.temp, Qt::Key_A, Qt::ControlModifier);   // the automatic answer replaced
         QTest::keyClicks(w.temp, QStringLiteral("see you at two"));
         lan.segment.sent.clear();
