@@ -2,7 +2,6 @@
 #include "core/frmmain.h"
 
 #include "common/datetimeformat.h"
-#include "common/text.h"
 #include "core/client.h"
 #include "core/errors.h"
 #include "core/stepfailure.h"
@@ -19,8 +18,8 @@ namespace {
 
 const QString UnknownAddress = QStringLiteral("[---]");
 
-// True when a message window hands over a recipient: a name, an address, or both. A recalled
-// message that named nobody (a group message carries no name) still has its sender's address.
+// True when a message window hands over a recipient: a name, an address, or both (a recalled row
+// of an older history holds a name only).
 bool handsOverRecipient(const PopupForm &w)
 {
     return !w.response.isEmpty() || !w.responseAddress.isEmpty();
@@ -83,10 +82,6 @@ void FrmMain::cmdSend_Click()
                 w->response.clear();
                 w->responseAddress.clear();
             }
-            // Without a name the recipient is named as the dispatcher names a sender: by the
-            // directory's entry for the address, else by the address.
-            if (name.isEmpty())
-                name = common::properCase(senderName(address));
             if (address.isEmpty()) {
                 address = name;
                 Module1::ResolveUser(client, address);
