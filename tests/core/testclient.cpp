@@ -91,6 +91,16 @@ void TestClient::dispatchAll()
         m.Timer3_Timer();
 }
 
+void TestClient::settle(platform::MemorySegment &segment)
+{
+    for (;;) {
+        segment.flush();
+        if (main().cue.isEmpty())
+            return;
+        dispatchAll();
+    }
+}
+
 void TestClient::receive(const QString &datagram)
 {
     main().cue << datagram;

@@ -31,6 +31,10 @@ public:
     void start(const QString &displayName, int listenPort = 4111, int sendPort = 4112);
     // Hands the client every datagram queued on the segment and dispatches until its queue is empty.
     void dispatchAll();
+    // Delivers what the segment carries and dispatches it, again and again until nothing more
+    // arrives: the client's own broadcasts (its answers included) come back to it, and left
+    // queued they would be dispatched by its 120 ms timer at whatever event processing comes next.
+    void settle(platform::MemorySegment &segment);
     // A datagram as if it had been received (appended to the queue, dispatcher not run).
     void receive(const QString &datagram);
     QString path(const QString &relative) const;

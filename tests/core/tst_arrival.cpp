@@ -101,13 +101,14 @@ private slots:
         QCOMPARE(m.cue, queued);
         QCOMPARE(m.cueRepeats, int(dropped.size()));
         m.boxopen = 0;
-        t->dispatchAll();
+        // Each client ends with its own answers back and dispatched, whenever the other starts.
+        t->settle(segment);
 
         platform::MemorySegment other;
         auto ref = alice(other, users);
         for (const QString &d : datagrams)
             ref->receive(d);
-        ref->dispatchAll();
+        ref->settle(other);
 
         QCOMPARE(m.userlist, ref->main().userlist);
         QCOMPARE(t->readBytes(QStringLiteral("users.txt")), ref->readBytes(QStringLiteral("users.txt")));

@@ -37,12 +37,7 @@ class TestChrome : public QObject {
         // answer included, before the test fills the lists: left queued, the dispatcher would take
         // it at the test's first event processing, after the test had renamed the client, and list
         // the own name (a machine under load lets its 120 ms pass before that).
-        for (;;) {
-            segment.flush();
-            if (t->main().cue.isEmpty())
-                break;
-            t->dispatchAll();
-        }
+        t->settle(segment);
         HistoryForm &h = *t->client->historyfrm;
         h.resize(400, 200);   // 6000 x 3000 twips
         h.anchor = 1;
